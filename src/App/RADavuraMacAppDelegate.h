@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+
+class AppController;
+class MacAppHelper;
+#include "Common/WindowController/MainWndController.h"
+#include <QWidget>
+
+// The application's answers to the desktop: start-up steps, files handed
+// over by a second launch, bringing the window back, and quitting (with a
+// confirmation while conversions are queued).
+class RADavuraMacAppDelegate : public QObject
+{
+    Q_OBJECT
+public:
+    RADavuraMacAppDelegate(AppController* appController, MacAppHelper* helper, QObject* parent = nullptr);
+    ~RADavuraMacAppDelegate() override;
+    static RADavuraMacAppDelegate* sharedDelegate();
+
+    MainWndController* window() const;
+
+    void applicationWillFinishLaunching();
+    void applicationDidFinishLaunching();
+    // Closing the main window leaves the application running.
+    bool applicationShouldTerminateAfterLastWindowClosed() const { return false; }
+    // Brings the main window to the front.
+    bool applicationShouldHandleReopen();
+    // Files opened from outside (a second launch): loaded at the top of the
+    // list, unless the main window is fully transparent (full-screen preview).
+    void applicationOpenFiles(const QStringList& paths);
+    // Whether quitting may go ahead now (asks while conversions remain).
+    bool applicationShouldTerminate();
+    void applicationWillTerminate();
+    // Quits when applicationShouldTerminate agrees.
+    void requestQuit();
+
+    void preferenceDown();
+    // The preferences window (built once at launch by the preferences part).
+    void setPreferencesWindowFactory(std::function<QWidget*()> factory) { m_preferencesFactory = std::move(factory); }
+    QWidget* preferWndCtl() const { return m_preferWndCtl; }
+    // How many conversions are queued or running (the queue window answers).
+    void setPendingConversionsHook(std::function<int()> hook) { m_pendingConversions = std::move(hook); }
+
+private:
+    QPointer<AppController> m_appController;
+    QPointer<MacAppHelper> m_helper;
+    QPointer<QWidget> m_preferWndCtl;
+    std::function<QWidget*()> m_preferencesFactory;
+    std::function<int()> m_pendingConversions;
+};
