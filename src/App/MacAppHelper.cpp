@@ -5,14 +5,14 @@
 #include "submodules/SharedSource/Shared/GlobalFun.h"
 
 #include <QAction>
-#include <QDesktopServices>
+#include "Platform/Workspace.h"
 
 namespace {
 MacAppHelper* g_sharedHelper = nullptr;
 
 void openPage(const QUrl& url)
 {
-    QDesktopServices::openUrl(url);
+    Workspace::sharedWorkspace().openURL(url);
 }
 }  // namespace
 

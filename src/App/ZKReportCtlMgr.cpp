@@ -2,7 +2,7 @@
 
 #include "App/MacAppHelper.h"
 
-#include <QDesktopServices>
+#include "Platform/Workspace.h"
 
 ZKReportCtlMgr* ZKReportCtlMgr::sharedMgr()
 {
@@ -26,5 +26,5 @@ void ZKReportCtlMgr::reportEventID(const QString&, const QVariantMap&)
 
 void ZKReportCtlMgr::showFeedBackWindow()
 {
-    QDesktopServices::openUrl(MacAppHelper::contactPageUrl());
+    Workspace::sharedWorkspace().openURL(MacAppHelper::contactPageUrl());
 }

@@ -20,17 +20,6 @@
 
 namespace {
 
-// The watermark mark follows the item's own answer once items can carry a
-// watermark; before that, no row shows the mark.
-template <typename Media>
-bool mediaHasWaterMark(const Media& media)
-{
-    if constexpr (requires { media.hasWaterMark(); })
-        return media.hasWaterMark();
-    else
-        return false;
-}
-
 QString number0(double value)
 {
     return QString::asprintf("%0.0f", value);
@@ -101,7 +90,7 @@ ZKTableCellView::Content ZKTableCellView::composeRow(const LSMedia& m)
     c.fmtTitle = m.strFmtName;
     c.fmtDesc = codecSummary(m);
     c.notes = notesText(m);
-    c.showWaterMark = mediaHasWaterMark(m);
+    c.showWaterMark = m.hasWaterMark();
     return c;
 }
 

@@ -7,6 +7,7 @@
 #include "Media/MediaListStore.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
+#include "Platform/Workspace.h"
 #include "Settings/GlobalResources.h"
 #include "Settings/SettingsKeys.h"
 #include "Views/MainTableView.h"
@@ -16,7 +17,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -37,12 +37,6 @@
 namespace {
 
 MainWndController* g_sharedMainWndController = nullptr;
-
-// Shows a file selected in the file manager; for now its folder opens.
-void revealInFileManager(const QString& path)
-{
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
-}
 
 QString localizedKey(const char* key, const QString& english)
 {
@@ -416,7 +410,7 @@ void MainWndController::revealFinderDown()
     const LSMediaPtr item = selectedItem();
     if (!item)
         return;
-    revealInFileManager(item->filePath);
+    Workspace::sharedWorkspace().selectFile(item->filePath);
 }
 
 void MainWndController::bottomSegmentDown(int segment)
