@@ -14,6 +14,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 struct LSMediaLoader::Slot
@@ -25,14 +26,21 @@ struct LSMediaLoader::Slot
 
 namespace {
 
-QImage fittedThumbnail(const QImage& image)
+// The frame in the picture's display proportions (anamorphic sources are
+// stored narrower than they are shown), at most kThumbnailMaxSide on a side.
+QImage fittedThumbnail(const QImage& image, QSizeF display)
 {
     if (image.isNull())
         return image;
+    QSize target = image.size();
+    if (display.width() > 0 && display.height() > 0)
+        target = QSize(int(std::lround(image.height() * display.width() / display.height())), image.height());
     const int side = LSMediaLoader::kThumbnailMaxSide;
-    if (image.width() <= side && image.height() <= side)
+    if (target.width() > side || target.height() > side)
+        target.scale(side, side, Qt::KeepAspectRatio);
+    if (target == image.size())
         return image;
-    return image.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 // The music-note picture when the resource cannot be drawn.
@@ -97,7 +105,7 @@ QImage LSMediaLoader::thumbnailForMedia(const LSMedia& media)
     // gets a picture: its first key frame.
     if (frame.isNull())
         frame = GlobalFun::createThumbnail(media.filePath, 0.0, 24.0);
-    return fittedThumbnail(frame);
+    return fittedThumbnail(frame, media.displaySize());
 }
 
 bool LSMediaLoader::prepareMedia(LSMedia& media, QString* error)

@@ -179,6 +179,16 @@ TEST_F(Loading, PreparedVideoHasWholeTrimRangeDefaultProfileAndSmallThumbnail)
     EXPECT_EQ(media.imgThumbnail.height(), 144);
 }
 
+TEST_F(Loading, AnamorphicThumbnailIsShownInItsDisplayShape)
+{
+    LSMedia media;
+    media.filePath = TestMedia::anamorphic();   // 720x576 stored, shown at 16:9
+    ASSERT_TRUE(LSMediaLoader::prepareMedia(media, nullptr));
+    ASSERT_FALSE(media.imgThumbnail.isNull());
+    EXPECT_NEAR(double(media.imgThumbnail.width()) / media.imgThumbnail.height(), 16.0 / 9.0, 0.02);
+    EXPECT_LE(media.imgThumbnail.width(), LSMediaLoader::kThumbnailMaxSide);
+}
+
 TEST_F(Loading, ShortClipStillGetsAThumbnail)
 {
     // The 2-second clip has no key frame at or after 2 seconds.

@@ -3,6 +3,7 @@
 #include "Views/JKDropInTipsView.h"
 #include "Views/MainTableView.h"
 #include "Views/ZKTableCellView.h"
+#include "Views/ZKTableRowView+Theme.h"
 #include "submodules/SharedSource/Shared/GlobalFun.h"
 
 #include <QMenu>
@@ -326,4 +327,42 @@ TEST(Rows, SelectedRowIsDrawnWithTheSelectionGradient)
     const QColor plain = shot.pixelColor(row1.left() + 8, row1.bottom() - 8);
     EXPECT_GT(selected.blue(), selected.red() + 60);
     EXPECT_LT(std::abs(plain.blue() - plain.red()), 20);
+}
+
+TEST(Rows, InterfaceIconsFollowTheThemeTextColour)
+{
+    const QPalette saved = QGuiApplication::palette();
+    auto darkestOpaque = [](const QImage& img) {
+        int lightness = -1;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                if (c.alpha() == 255)
+                    lightness = std::max(lightness, c.lightness());
+            }
+        return lightness;
+    };
+    for (const bool dark : {false, true}) {
+        QPalette pal = saved;
+        pal.setColor(QPalette::Active, QPalette::ButtonText, dark ? QColor(230, 230, 230) : QColor(20, 20, 20));
+        QGuiApplication::setPalette(pal);
+        const QImage img = UiTheme::icon(QStringLiteral("add")).pixmap(QSize(24, 24)).toImage();
+        const int lightness = darkestOpaque(img);
+        ASSERT_GE(lightness, 0);
+        if (dark)
+            EXPECT_GT(lightness, 200);
+        else
+            EXPECT_LT(lightness, 40);
+    }
+    QGuiApplication::setPalette(saved);
+    for (const char* name : {"AppIcon", "AudioThumbnail", "WaterMarkMark", "FormatGeneric", "film", "more", "clear",
+                             "reveal", "convert", "edit", "info", "actions", "snapshot", "fullscreen", "play"})
+    {
+        const QImage img = UiTheme::image(QLatin1String(name), QSize(32, 32));
+        bool ink = false;
+        for (int y = 0; y < img.height() && !ink; ++y)
+            for (int x = 0; x < img.width() && !ink; ++x)
+                ink = img.pixelColor(x, y).alpha() > 0;
+        EXPECT_TRUE(ink) << name;
+    }
 }

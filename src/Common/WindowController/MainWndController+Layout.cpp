@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
+#include <QGridLayout>
 #include <QPushButton>
 #include <QSlider>
 #include <QSplitter>
@@ -26,12 +28,30 @@
 
 namespace {
 
+// The rounded outline of a segmented control, in the palette's colours.
+class SegmentedFrame : public QFrame
+{
+public:
+    using QFrame::QFrame;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor edge = palette().color(QPalette::WindowText);
+        edge.setAlphaF(UiTheme::isDark(palette()) ? 0.28f : 0.22f);
+        QColor fill = palette().color(QPalette::Button);
+        p.setPen(QPen(edge, 1));
+        p.setBrush(fill);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
+    }
+};
+
 // Buttons side by side in one frame, as one segmented control.
 QFrame* makeSegmented(QWidget* parent, const QList<QToolButton*>& buttons)
 {
-    auto* frame = new QFrame(parent);
-    frame->setFrameShape(QFrame::StyledPanel);
-    frame->setFrameShadow(QFrame::Plain);
+    auto* frame = new SegmentedFrame(parent);
     auto* layout = new QHBoxLayout(frame);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->setSpacing(0);
@@ -43,7 +63,7 @@ QFrame* makeSegmented(QWidget* parent, const QList<QToolButton*>& buttons)
             line->setFixedWidth(1);
             QPalette pal = line->palette();
             QColor c = pal.color(QPalette::WindowText);
-            c.setAlphaF(0.18f);
+            c.setAlphaF(0.16f);
             pal.setColor(QPalette::WindowText, c);
             line->setPalette(pal);
             layout->addWidget(line);
@@ -373,13 +393,14 @@ QWidget* MainWndController::buildBottomBar()
     m_btnConvert->setMinimumSize(120, 32);
     m_btnConvert->setDefault(false);
     m_btnConvert->setAutoDefault(false);
-    QPalette accent = m_btnConvert->palette();
-    accent.setColor(QPalette::Button, UiTheme::accentColor());
-    accent.setColor(QPalette::ButtonText, Qt::white);
-    m_btnConvert->setPalette(accent);
-    QFont bold = m_btnConvert->font();
-    bold.setBold(true);
-    m_btnConvert->setFont(bold);
+    // The primary action stands out in the accent colour in light and dark themes.
+    m_btnConvert->setStyleSheet(QStringLiteral(
+        "QPushButton#btnConvert { background-color: #548BD9; color: white; border: 1px solid #3F72BD;"
+        " border-radius: 6px; padding: 5px 18px; font-weight: bold; }"
+        "QPushButton#btnConvert:hover { background-color: #5F97E6; }"
+        "QPushButton#btnConvert:pressed { background-color: #4677C4; }"
+        "QPushButton#btnConvert:disabled { background-color: rgba(84, 139, 217, 90); border-color: rgba(63, 114, 189, 90);"
+        " color: rgba(255, 255, 255, 170); }"));
     connect(m_btnConvert, &QPushButton::clicked, this, &MainWndController::convertRequested);
     layout->addWidget(m_btnConvert, 0, Qt::AlignVCenter);
     return bar;
