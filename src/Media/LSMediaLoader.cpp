@@ -3,9 +3,6 @@
 // items ahead of it.
 #include "Media/LSMediaLoader.h"
 
-#include "Formats/FormatUtils.h"
-#include "Platform/UserDefaults.h"
-#include "Settings/SettingsKeys.h"
 #include "submodules/SharedSource/Shared/GlobalFun.h"
 
 #include <QImageReader>
@@ -15,7 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
 struct LSMediaLoader::Slot
 {
@@ -108,34 +104,11 @@ QImage LSMediaLoader::thumbnailForMedia(const LSMedia& media)
     return fittedThumbnail(frame, media.displaySize());
 }
 
-bool LSMediaLoader::prepareMedia(LSMedia& media, QString* error)
+bool LSMediaLoader::prepareListMedia(LSMedia& media, QString* error)
 {
-    std::optional<QString> failure;
-    const bool opened = media.loadValuesSynchronously([&failure](const std::optional<QString>& e) { failure = e; });
-    if (!opened || failure) {
-        if (error)
-            *error = failure.value_or(QStringLiteral("the file cannot be opened"));
+    if (!prepareMedia(media, error, false))
         return false;
-    }
-
-    media.dTrimLength = media.duration;
-    media.dTrimStart = media.startTime;
-    media.dSplitStart = 0;
-    media.dSplitLength = media.startTime + media.duration;
-
-    UserDefaults& defaults = UserDefaults::standardUserDefaults();
-    QString profile;
-    if (media.mediaType == 1) {
-        profile = defaults.stringForKey(AppDefaultAudioCodecNameKey1);
-        if (profile.isEmpty())
-            profile = QStringLiteral("AAC Audio (m4a)");
-    } else {
-        profile = defaults.stringForKey(AppDefaultVideoCodecNameKey1);
-        if (profile.isEmpty())
-            profile = QStringLiteral("new iPhone");
-    }
     media.imgThumbnail = thumbnailForMedia(media);
-    FormatUtils::sharedInstance().fillMedia(&media, profile);
     return true;
 }
 
@@ -218,7 +191,7 @@ void LSMediaLoader::prepareSlot(int index)
 {
     LSMedia& media = *m_aryMediasToLoad[index];
     QString error;
-    const bool ok = m_preparer ? m_preparer(media, &error) : prepareMedia(media, &error);
+    const bool ok = m_preparer ? m_preparer(media, &error) : prepareListMedia(media, &error);
     std::lock_guard lock(m_mutex);
     m_slots[index]->ok = ok;
     m_slots[index]->state = Slot::Done;

@@ -52,20 +52,30 @@ public:
 
     // Opens and probes the item on the calling thread, then gives it what a
     // freshly loaded item has: the whole file as its trim range, the default
-    // profile from the settings and a thumbnail. False, with a readable
-    // reason, when the file cannot be opened.
-    static bool prepareMedia(LSMedia& media, QString* error);
+    // profile from the settings (same-quality flag set) and, when asked, a
+    // thumbnail. False, with a readable reason, when the file cannot be opened.
+    static bool prepareMedia(LSMedia& media, QString* error, bool makeThumbnail = true);
 
-    // The thumbnail of a new item, at most kThumbnailMaxSide pixels on its
-    // longer side: a frame at 2 seconds for video, the audio picture for
-    // audio-only items.
+    // What the list's loads do with each item: prepareMedia without its own
+    // thumbnail, then thumbnailForMedia.
+    static bool prepareListMedia(LSMedia& media, QString* error);
+
+    // The output name of a new item for `filePath`: the file name without
+    // folder and extension, with "(n)" appended while an item of `list`
+    // already has that name.
+    static QString uniqueOutFileName(const QString& filePath, const std::vector<std::shared_ptr<LSMedia>>& list);
+
+    // The thumbnail of a list item, in the picture's display proportions and
+    // at most kThumbnailMaxSide pixels on its longer side: a frame at 2
+    // seconds (the first key frame for shorter clips) for video, the audio
+    // picture for audio-only items. Any thread.
     static QImage thumbnailForMedia(const LSMedia& media);
     static QImage audioThumbnail();
     static constexpr int kThumbnailMaxSide = 256;
 
     // The delegate is not owned; setting none stops further reports.
     void setDelegate(LSMediaLoaderDelegate* delegate);
-    // How each item is prepared (prepareMedia unless set); set before loading.
+    // How each item is prepared (prepareListMedia unless set); set before loading.
     void setPreparer(Preparer preparer);
     // Items prepared at once (1 = strictly one after another). Default: the
     // number of processor cores, at most 4.

@@ -168,7 +168,7 @@ TEST_F(Loading, PreparedVideoHasWholeTrimRangeDefaultProfileAndSmallThumbnail)
     LSMedia media;
     media.filePath = hd;
     QString error;
-    ASSERT_TRUE(LSMediaLoader::prepareMedia(media, &error)) << error.toStdString();
+    ASSERT_TRUE(LSMediaLoader::prepareListMedia(media, &error)) << error.toStdString();
     EXPECT_DOUBLE_EQ(media.dTrimStart, media.startTime);
     EXPECT_DOUBLE_EQ(media.dTrimLength, media.duration);
     EXPECT_DOUBLE_EQ(media.dSplitStart, 0);
@@ -183,7 +183,7 @@ TEST_F(Loading, AnamorphicThumbnailIsShownInItsDisplayShape)
 {
     LSMedia media;
     media.filePath = TestMedia::anamorphic();   // 720x576 stored, shown at 16:9
-    ASSERT_TRUE(LSMediaLoader::prepareMedia(media, nullptr));
+    ASSERT_TRUE(LSMediaLoader::prepareListMedia(media, nullptr));
     ASSERT_FALSE(media.imgThumbnail.isNull());
     EXPECT_NEAR(double(media.imgThumbnail.width()) / media.imgThumbnail.height(), 16.0 / 9.0, 0.02);
     EXPECT_LE(media.imgThumbnail.width(), LSMediaLoader::kThumbnailMaxSide);
@@ -194,7 +194,7 @@ TEST_F(Loading, ShortClipStillGetsAThumbnail)
     // The 2-second clip has no key frame at or after 2 seconds.
     LSMedia media;
     media.filePath = TestMedia::videoWithAudio();
-    ASSERT_TRUE(LSMediaLoader::prepareMedia(media, nullptr));
+    ASSERT_TRUE(LSMediaLoader::prepareListMedia(media, nullptr));
     EXPECT_FALSE(media.imgThumbnail.isNull());
     EXPECT_LE(std::max(media.imgThumbnail.width(), media.imgThumbnail.height()), LSMediaLoader::kThumbnailMaxSide);
 }
@@ -204,7 +204,7 @@ TEST_F(Loading, AudioOnlyItemGetsTheAudioPictureAndTheAudioProfile)
     for (const QString& path : {TestMedia::audioOnly(), TestMedia::audioWithCover()}) {
         LSMedia media;
         media.filePath = path;
-        ASSERT_TRUE(LSMediaLoader::prepareMedia(media, nullptr)) << path.toStdString();
+        ASSERT_TRUE(LSMediaLoader::prepareListMedia(media, nullptr)) << path.toStdString();
         EXPECT_EQ(media.mediaType, 1);
         EXPECT_EQ(media.strFmtName, QStringLiteral("AAC Audio (m4a)"));
         EXPECT_EQ(media.eumDestFmtType, DestFmtTypeAudio);
@@ -219,13 +219,13 @@ TEST_F(Loading, StoredDefaultProfilesApplyAndEmptyOnesFallBack)
     defaults.setString(QStringLiteral("MP3 Audio (mp3)"), AppDefaultAudioCodecNameKey1);
     LSMedia audio;
     audio.filePath = TestMedia::audioOnly();
-    ASSERT_TRUE(LSMediaLoader::prepareMedia(audio, nullptr));
+    ASSERT_TRUE(LSMediaLoader::prepareListMedia(audio, nullptr));
     EXPECT_EQ(audio.strFmtName, QStringLiteral("MP3 Audio (mp3)"));
 
     defaults.setString(QString(), AppDefaultVideoCodecNameKey1);
     LSMedia video;
     video.filePath = TestMedia::videoWithAudio();
-    ASSERT_TRUE(LSMediaLoader::prepareMedia(video, nullptr));
+    ASSERT_TRUE(LSMediaLoader::prepareListMedia(video, nullptr));
     EXPECT_EQ(video.strFmtName, QStringLiteral("new iPhone"));
 }
 
@@ -235,7 +235,7 @@ TEST_F(Loading, BrokenFilesFailWithAReason)
         LSMedia media;
         media.filePath = path;
         QString error;
-        EXPECT_FALSE(LSMediaLoader::prepareMedia(media, &error)) << path.toStdString();
+        EXPECT_FALSE(LSMediaLoader::prepareListMedia(media, &error)) << path.toStdString();
         EXPECT_FALSE(error.isEmpty());
     }
 }

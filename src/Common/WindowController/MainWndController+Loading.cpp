@@ -41,18 +41,7 @@ LSMediaLoader* MainWndController::mediaLoader() const
 
 QString MainWndController::uniqueOutFileName(const QString& filePath) const
 {
-    const QString base = QFileInfo(filePath).completeBaseName();
-    auto taken = [this](const QString& name) {
-        for (const LSMediaPtr& item : m_aryMedias) {
-            if (item->strOutFileName == name)
-                return true;
-        }
-        return false;
-    };
-    QString name = base;
-    for (int n = 1; taken(name); ++n)
-        name = QStringLiteral("%1(%2)").arg(base).arg(n);
-    return name;
+    return LSMediaLoader::uniqueOutFileName(filePath, {m_aryMedias.begin(), m_aryMedias.end()});
 }
 
 void MainWndController::loadFromDockWithPaths(const QStringList& paths, int index)
@@ -95,11 +84,13 @@ void MainWndController::loadMediasWithPaths(const QStringList& paths)
         }
     }
 
+    // Names are made unique against the list only, not within the batch.
+    const std::vector<LSMediaPtr> listed(m_aryMedias.begin(), m_aryMedias.end());
     QList<LSMediaPtr> items;
     items.reserve(files.size());
     for (const QString& file : files) {
         LSMediaPtr media = LSMedia::mediaWithPath(file);
-        media->strOutFileName = uniqueOutFileName(file);
+        media->strOutFileName = LSMediaLoader::uniqueOutFileName(file, listed);
         items << media;
     }
     startLoad(items, iCurInsertIndex, false);
@@ -128,16 +119,9 @@ void MainWndController::startLoad(const QList<LSMediaPtr>& items, int insertInde
         ActiveLoad* active = m_currentLoad;
         MediaListStore* store = m_store.get();
         active->loader->setPreparer([active, store](LSMedia& media, QString* error) {
-            std::optional<QString> failure;
-            if (!media.loadValuesSynchronously([&failure](const std::optional<QString>& e) { failure = e; }) || failure) {
-                if (error)
-                    *error = failure.value_or(QString());
+            if (!LSMediaLoader::prepareMedia(media, error, false))
                 return false;
-            }
-            media.dTrimLength = media.duration;
-            media.dTrimStart = media.startTime;
-            media.dSplitStart = 0;
-            media.dSplitLength = media.startTime + media.duration;
+            // The saved settings and edits replace the defaults of a new item.
             MediaListStore::Record record = active->records.value(&media);
             store->loadImages(record);
             MediaListStore::applyRecord(record, media);
