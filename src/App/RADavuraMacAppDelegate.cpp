@@ -9,7 +9,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QWidget>
 
 namespace {
 RADavuraMacAppDelegate* g_sharedDelegate = nullptr;
@@ -29,7 +28,6 @@ RADavuraMacAppDelegate::~RADavuraMacAppDelegate()
 {
     if (g_sharedDelegate == this)
         g_sharedDelegate = nullptr;
-    delete m_preferWndCtl;
 }
 
 RADavuraMacAppDelegate* RADavuraMacAppDelegate::sharedDelegate()
@@ -49,10 +47,12 @@ void RADavuraMacAppDelegate::applicationWillFinishLaunching()
 
 void RADavuraMacAppDelegate::applicationDidFinishLaunching()
 {
-    if (!m_preferWndCtl && m_preferencesFactory)
-        m_preferWndCtl = m_preferencesFactory();
+    if (!m_preferencesBuilt && m_buildPreferences) {
+        m_preferencesBuilt = true;
+        m_buildPreferences();
+    }
     if (MainWndController* main = window())
-        main->preferencesMenuItem()->setEnabled(bool(m_preferencesFactory));
+        main->preferencesMenuItem()->setEnabled(bool(m_showPreferences));
 }
 
 bool RADavuraMacAppDelegate::applicationShouldHandleReopen()
@@ -101,11 +101,10 @@ void RADavuraMacAppDelegate::requestQuit()
 
 void RADavuraMacAppDelegate::preferenceDown()
 {
-    if (!m_preferWndCtl && m_preferencesFactory)
-        m_preferWndCtl = m_preferencesFactory();
-    if (!m_preferWndCtl)
-        return;
-    m_preferWndCtl->show();
-    m_preferWndCtl->raise();
-    m_preferWndCtl->activateWindow();
+    if (!m_preferencesBuilt && m_buildPreferences) {
+        m_preferencesBuilt = true;
+        m_buildPreferences();
+    }
+    if (m_showPreferences)
+        m_showPreferences();
 }

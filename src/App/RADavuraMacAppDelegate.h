@@ -9,7 +9,6 @@
 class AppController;
 class MacAppHelper;
 #include "Common/WindowController/MainWndController.h"
-#include <QWidget>
 
 // The application's answers to the desktop: start-up steps, files handed
 // over by a second launch, bringing the window back, and quitting (with a
@@ -39,17 +38,23 @@ public:
     // Quits when applicationShouldTerminate agrees.
     void requestQuit();
 
+    // Shows the preferences window.
     void preferenceDown();
-    // The preferences window (built once at launch by the preferences part).
-    void setPreferencesWindowFactory(std::function<QWidget*()> factory) { m_preferencesFactory = std::move(factory); }
-    QWidget* preferWndCtl() const { return m_preferWndCtl; }
+    // The preferences window: built once when launching has finished, shown
+    // by the Preferences menu item.
+    void setPreferencesWindow(std::function<void()> buildAtLaunch, std::function<void()> show)
+    {
+        m_buildPreferences = std::move(buildAtLaunch);
+        m_showPreferences = std::move(show);
+    }
     // How many conversions are queued or running (the queue window answers).
     void setPendingConversionsHook(std::function<int()> hook) { m_pendingConversions = std::move(hook); }
 
 private:
     QPointer<AppController> m_appController;
     QPointer<MacAppHelper> m_helper;
-    QPointer<QWidget> m_preferWndCtl;
-    std::function<QWidget*()> m_preferencesFactory;
+    std::function<void()> m_buildPreferences;
+    std::function<void()> m_showPreferences;
+    bool m_preferencesBuilt = false;
     std::function<int()> m_pendingConversions;
 };

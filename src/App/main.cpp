@@ -7,6 +7,7 @@
 #include "Common/WindowController/MainWndController.h"
 #include "Media/MediaListStore.h"
 #include "Platform/UnixSignalWatcher.h"
+#include "Preferences/ZKPreferencesWndCtl.h"
 #include "submodules/SharedSource/Shared/GlobalFun.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QDir>
 
 #include <csignal>
+#include <memory>
 #include <cstdio>
 
 int main(int argc, char** argv)
@@ -53,6 +55,17 @@ int main(int argc, char** argv)
     MacAppHelper helper;
     helper.setMainWnd(&mainWindow);
     RADavuraMacAppDelegate delegate(&appController, &helper);
+    std::unique_ptr<ZKPreferencesWndCtl> preferences;
+    delegate.setPreferencesWindow(
+        [&preferences] {
+            // Built once; loading it restores the trusted folders.
+            preferences = std::make_unique<ZKPreferencesWndCtl>();
+            preferences->loadAtLaunch();
+        },
+        [&preferences] {
+            if (preferences)
+                preferences->showWindow();
+        });
     delegate.applicationWillFinishLaunching();
 
     mainWindow.enableListPersistence(MediaListStore::defaultFolder(), true);

@@ -10,7 +10,9 @@
 #include "Platform/Workspace.h"
 #include "Settings/GlobalResources.h"
 #include "Settings/SettingsKeys.h"
+#include "Preferences/ZKTrustedPathViewCtl.h"
 #include "Views/MainTableView.h"
+#include "Views/VQMediaInfoViewCtl.h"
 #include "Views/ZKTableRowView+Theme.h"
 #include "submodules/SharedSource/Shared/GlobalFun.h"
 
@@ -46,10 +48,10 @@ QString localizedKey(const char* key, const QString& english)
 
 }  // namespace
 
-MainWndController::MainWndController(QWidget* parent) : QMainWindow(parent)
+MainWndController::MainWndController(QWidget* parent, bool withPanels) : QMainWindow(parent)
 {
     m_savePool.setMaxThreadCount(1);
-    awakeFromNib();
+    awakeFromNib(withPanels);
 }
 
 MainWndController::~MainWndController()
@@ -74,7 +76,7 @@ MainWndController* MainWndController::sharedMainWndController()
     return g_sharedMainWndController;
 }
 
-void MainWndController::awakeFromNib()
+void MainWndController::awakeFromNib(bool withPanels)
 {
     setObjectName(QStringLiteral("MainWndController"));
     setWindowTitle(GlobalFun::getProductName());
@@ -107,6 +109,13 @@ void MainWndController::awakeFromNib()
     resize(1200, 760);
     setMinimumSize(980, 600);
 
+    if (withPanels)
+        installPanels();
+    m_trustedFolderHook = [](const QString& folder) {
+        if (ZKTrustedPathViewCtl* trusted = ZKTrustedPathViewCtl::sharedInstance())
+            trusted->addToBookmarkWithURL(QUrl::fromLocalFile(folder));
+    };
+
     connect(m_tbViewMedias->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &MainWndController::tableViewSelectionDidChange);
     connect(m_tbViewMedias->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -118,9 +127,7 @@ void MainWndController::awakeFromNib()
     });
     m_tbViewMedias->reloadData();
 
-    UserDefaults& defaults = UserDefaults::standardUserDefaults();
-    setFolderLabel(m_lblVOutputFolder, defaults.stringForKey(AppVideoOutputFolderKey));
-    setFolderLabel(m_lblAOutputFolder, defaults.stringForKey(AppAudioOutputFolderKey));
+    refreshFolderLabels();
 
     g_sharedMainWndController = this;
     notifyContentChange();
@@ -136,8 +143,22 @@ void MainWndController::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     // Labels elide to their real width once the window is laid out.
-    setFolderLabel(m_lblVOutputFolder, m_lblVOutputFolder->property("folderPath").toString());
-    setFolderLabel(m_lblAOutputFolder, m_lblAOutputFolder->property("folderPath").toString());
+    refreshFolderLabels();
+}
+
+void MainWndController::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    // The folders may have been changed in the preferences meanwhile.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        refreshFolderLabels();
+}
+
+void MainWndController::refreshFolderLabels()
+{
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    setFolderLabel(m_lblVOutputFolder, defaults.stringForKey(AppVideoOutputFolderKey));
+    setFolderLabel(m_lblAOutputFolder, defaults.stringForKey(AppAudioOutputFolderKey));
 }
 
 // ---------------------------------------------------------------- list ----
@@ -497,6 +518,26 @@ void MainWndController::sheetDidEnd(int)
 {
     reloadSelectedRows();
     scheduleSave();
+}
+
+void MainWndController::installPanels()
+{
+    auto* panel = new ZKFmtSettingsViewCtl(ZKFmtSettingsViewCtl::Presentation::Embedded, m_fmtBgView);
+    panel->setDelegate(this);
+    SettingsPanelHooks hooks;
+    hooks.flushWithMedia = [panel](const LSMediaPtr& media) { panel->flushWithMedia(media); };
+    hooks.focusOnFmtPopUpButton = [panel] { panel->focusOnFmtPopUpButton(); };
+    hooks.moreInfoClicked = [panel] { panel->moreInfoClicked(); };
+    hooks.saveSettinsToDefaults = [panel] { panel->saveSettinsToDefaults(); };
+    setSettingsPanel(panel, hooks);
+
+    auto* info = new VQMediaInfoViewCtl(m_infoHost);
+    setInfoView(info, [info](const LSMediaPtr& media) { info->flushWithItem(media); });
+}
+
+void MainWndController::fmtSettingsViewCtlSettingsDidChanged(ZKFmtSettingsViewCtl*)
+{
+    fmtSettingsViewCtlSettingsDidChanged();
 }
 
 void MainWndController::fmtSettingsViewCtlSettingsDidChanged()

@@ -4,6 +4,7 @@
 #include "Media/LSMediaLoader.h"
 #include "Media/MediaListStore.h"
 #include "Views/MyTableView.h"
+#include "Views/ZKFmtSettingsViewCtl.h"
 #include "Views/ZKTableCellView.h"
 
 #include <QHash>
@@ -53,11 +54,14 @@ struct SettingsPanelHooks
 class MainWndController : public QMainWindow,
                           public MyTableViewDelegate,
                           public ZKTableCellViewDelegate,
-                          public LSMediaLoaderDelegate
+                          public LSMediaLoaderDelegate,
+                          public ZKFmtSettingsViewCtlDelegate
 {
     Q_OBJECT
 public:
-    explicit MainWndController(QWidget* parent = nullptr);
+    // Builds the window with the embedded settings panel and information
+    // view (withPanels false: empty host areas, for hosting other panels).
+    explicit MainWndController(QWidget* parent = nullptr, bool withPanels = true);
     ~MainWndController() override;
 
     // The instance registered at the end of its set-up; none before, and
@@ -95,7 +99,8 @@ public:
     // (none: nothing) and is called whenever the selection or list changes.
     void setInfoView(QWidget* view, std::function<void(const LSMediaPtr& media)> flushWithItem = {});
     QWidget* infoHostView() const { return m_infoHost; }
-    // The trusted-folders service: told about every folder dropped or opened.
+    // The trusted-folders service: told about every folder dropped or opened
+    // (the shared trusted-folders pane, when there is one, unless set).
     void setTrustedFolderHook(std::function<void(const QString& folder)> hook) { m_trustedFolderHook = std::move(hook); }
 
     // ---- Loading (files to items) ----
@@ -173,6 +178,7 @@ public:
 
     // ---- The settings panel tells the window ----
     void fmtSettingsViewCtlSettingsDidChanged();
+    void fmtSettingsViewCtlSettingsDidChanged(ZKFmtSettingsViewCtl* panel) override;
 
     // ---- Parts of the window ----
     MainTableView* tbViewMedias() const { return m_tbViewMedias; }
@@ -224,6 +230,7 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     // One load: its loader, where its items go, and (restoring) the saved
@@ -239,7 +246,8 @@ private:
     };
 
     // Set-up, by area (MainWndController+Layout.cpp).
-    void awakeFromNib();
+    void awakeFromNib(bool withPanels);
+    void installPanels();
     void buildToolbar();
     void buildMenus();
     void buildActionsMenu();
@@ -247,6 +255,7 @@ private:
     QWidget* buildRightArea();
     QWidget* buildBottomBar();
     void refreshPlaceholders();
+    void refreshFolderLabels();
 
     void tableViewSelectionDidChange();
     void windowWillClose();
