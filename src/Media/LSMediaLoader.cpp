@@ -189,7 +189,7 @@ int LSMediaLoader::claimNext(bool consumer, int consumerIndex)
 
 void LSMediaLoader::prepareSlot(int index)
 {
-    LSMedia& media = *m_aryMediasToLoad[index];
+    LSMedia& media = *m_aryMediasToLoad.at(index);
     QString error;
     const bool ok = m_preparer ? m_preparer(media, &error) : prepareListMedia(media, &error);
     std::lock_guard lock(m_mutex);
@@ -242,7 +242,7 @@ void LSMediaLoader::loadMediasThread()
         }
         if (!ok)
             failed << i;
-        reportProgress(double(i + 1) / n, m_aryMediasToLoad[i]->filePath);
+        reportProgress(double(i + 1) / n, m_aryMediasToLoad.at(i)->filePath);
     }
 
     reportCompletion(m_aryMediasToLoad.mid(0, processed), failed);

@@ -107,6 +107,8 @@ private:
 
     std::atomic<bool> bCanceled{false};
     std::atomic<bool> m_running{false};
+    // Read by the loading threads through const access only, so that the
+    // implicitly shared list is never detached on two threads at once.
     QList<LSMediaPtr> m_aryMediasToLoad;
     Preparer m_preparer;
     int m_concurrency = 1;

@@ -59,7 +59,8 @@ public:
     bool wait()
     {
         std::unique_lock lock(mutex);
-        return cv.wait_for(lock, std::chrono::seconds(120), [this] { return done; });
+        cv.wait(lock, [this] { return done; });
+        return true;
     }
 
     std::mutex mutex;
