@@ -1,6 +1,7 @@
 #include "App/AppController.h"
 
-#include "App/AboutWndCtl.h"
+#include "Common/WindowController/ConvertWndCtl.h"
+#include "Online/WebActions.h"
 #include "Common/WindowController/MainWndController.h"
 #include "Platform/UserDefaults.h"
 #include "RAZedIruvIvizor/ZKUtils.h"
@@ -11,9 +12,7 @@
 #include <QAction>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QLabel>
-#include <QScreen>
 
 #include <mutex>
 #include <unistd.h>
@@ -33,7 +32,6 @@ AppController::~AppController()
 {
     if (g_sharedAppCtl == this)
         g_sharedAppCtl = nullptr;
-    delete m_wndCtlAbout;
 }
 
 AppController* AppController::getSharedAppCtl()
@@ -102,8 +100,13 @@ void AppController::convertDown()
     main->stopPlayer(false);
     checkedOutputFolder(AppVideoOutputFolderKey, GlobalResources::defaultVideoPath(), main->lblVOutputFolder());
     checkedOutputFolder(AppAudioOutputFolderKey, GlobalResources::defaultAudioPath(), main->lblAOutputFolder());
-    if (m_convertQueueHook)
+    if (m_convertQueueHook) {
         m_convertQueueHook(main);
+        return;
+    }
+    ConvertWndCtl* queue = ConvertWndCtl::sharedConvertWndCtl(main);
+    queue->flushAndBeginConvert(main->aryMedias());
+    queue->beginSheet(main);
 }
 
 void AppController::trimDown()
@@ -121,15 +124,9 @@ void AppController::trimDown()
 
 void AppController::aboutDown()
 {
-    if (!m_wndCtlAbout)
-        m_wndCtlAbout = new AboutWndCtl(m_wndCtlMain);
-    AboutWndCtl* about = m_wndCtlAbout;
-    about->adjustSize();
-    const QWidget* anchor = m_wndCtlMain ? static_cast<QWidget*>(m_wndCtlMain.data()) : nullptr;
-    const QRect area = anchor && anchor->isVisible() ? anchor->geometry()
-                                                     : QGuiApplication::primaryScreen()->availableGeometry();
-    about->move(area.center() - QPoint(about->width() / 2, about->height() / 2));
-    about->show();
-    about->raise();
-    about->activateWindow();
+    if (!m_wndCtlAbout) {
+        m_wndCtlAbout = std::make_unique<ZKAboutWndCtl>();
+        m_wndCtlAbout->setWebsiteURL(WebActions::aboutPageURL());
+    }
+    m_wndCtlAbout->showWindow();
 }

@@ -4,8 +4,9 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 
-#include "App/AboutWndCtl.h"
+#include "Online/ZKAboutWndCtl.h"
 #include "Common/WindowController/MainWndController.h"
 class QAction;
 class QLabel;
@@ -27,8 +28,9 @@ public:
     void setMainWndController(MainWndController* main);
     MainWndController* wndCtlMain() const { return m_wndCtlMain; }
 
-    // The conversion queue window takes the whole list from here and shows
-    // itself as a sheet on the main window (flushAndBeginConvert).
+    // Where the list goes once the folders are checked: the conversion queue
+    // window (ConvertWndCtl, made on first use) takes the whole list and
+    // shows itself as a sheet on the main window, unless a hook is set.
     using ConvertQueueHook = std::function<void(MainWndController* main)>;
     void setConvertQueueHook(ConvertQueueHook hook) { m_convertQueueHook = std::move(hook); }
     // The edit window opens on a row of the main window's list as a sheet
@@ -43,7 +45,7 @@ public:
     // Edit the selected item in the edit window.
     void trimDown();
     void aboutDown();
-    AboutWndCtl* wndCtlAbout() const { return m_wndCtlAbout; }
+    ZKAboutWndCtl* wndCtlAbout() const { return m_wndCtlAbout.get(); }
 
     // Whether a menu item may be used now: convert and edit only while the
     // list holds items; everything else always.
@@ -59,7 +61,7 @@ private:
     void updateMenuValidation();
 
     QPointer<MainWndController> m_wndCtlMain;
-    QPointer<AboutWndCtl> m_wndCtlAbout;
+    std::unique_ptr<ZKAboutWndCtl> m_wndCtlAbout;
     ConvertQueueHook m_convertQueueHook;
     EditWindowHook m_editWindowHook;
 };

@@ -1,19 +1,15 @@
 #include "App/MacAppHelper.h"
 
-#include "App/ZKReportCtlMgr.h"
+#include "Online/WebActions.h"
+#include "Online/ZKProductsWindowCtl.h"
 #include "Common/WindowController/MainWndController.h"
 #include "submodules/SharedSource/Shared/GlobalFun.h"
 
 #include <QAction>
-#include "Platform/Workspace.h"
+#include <QTimer>
 
 namespace {
 MacAppHelper* g_sharedHelper = nullptr;
-
-void openPage(const QUrl& url)
-{
-    Workspace::sharedWorkspace().openURL(url);
-}
 }  // namespace
 
 MacAppHelper::MacAppHelper(QObject* parent) : QObject(parent), m_bundleID(GlobalFun::bundleID())
@@ -32,31 +28,6 @@ MacAppHelper* MacAppHelper::sharedInstance()
     return g_sharedHelper;
 }
 
-QUrl MacAppHelper::homePageUrl()
-{
-    return QUrl(QStringLiteral("https://www.trelvio.io/"));
-}
-
-QUrl MacAppHelper::aboutPageUrl()
-{
-    return QUrl(QStringLiteral("https://www.trelvio.io/about/"));
-}
-
-QUrl MacAppHelper::contactPageUrl()
-{
-    return QUrl(QStringLiteral("https://www.trelvio.io/contact/"));
-}
-
-QUrl MacAppHelper::userGuideUrl()
-{
-    return QUrl(QStringLiteral("https://www.trelvio.io/guide/"));
-}
-
-QUrl MacAppHelper::productPageUrl()
-{
-    return QUrl(QStringLiteral("https://www.trelvio.io/download/"));
-}
-
 void MacAppHelper::setMainWnd(MainWndController* main)
 {
     m_mainWnd = main;
@@ -65,9 +36,10 @@ void MacAppHelper::setMainWnd(MainWndController* main)
         m_hideMenuItem = main->hideMenuItem();
         m_quitMenuItem = main->quitMenuItem();
         m_helpMenuItem = main->helpMenuItem();
-        connect(main, &MainWndController::helpRequested, this, &MacAppHelper::helpClicked);
+        connect(main, &MainWndController::onlineHelpRequested, this, &MacAppHelper::helpClicked);
         connect(main, &MainWndController::websiteRequested, this, &MacAppHelper::websiteDown);
         connect(main, &MainWndController::feedbackRequested, this, &MacAppHelper::feedbackDown);
+        connect(main, &MainWndController::moreProductsRequested, this, &MacAppHelper::moreProductsDown);
     }
     updateAppTitle();
 }
@@ -87,22 +59,37 @@ void MacAppHelper::updateAppTitle()
         m_helpMenuItem->setText(tr("%1 Help").arg(product));
 }
 
+void MacAppHelper::scheduleProductsAtLaunch()
+{
+    if (ZKProductsWindowCtl::showAtLaunch())
+        QTimer::singleShot(2200, this, &MacAppHelper::moreProductsDown);
+}
+
 void MacAppHelper::feedbackDown()
 {
-    ZKReportCtlMgr::sharedMgr()->showFeedBackWindow();
+    WebActions::feedbackDown();
 }
 
 void MacAppHelper::rateDown()
 {
-    openPage(productPageUrl());
+    WebActions::rateDown();
 }
 
 void MacAppHelper::websiteDown()
 {
-    openPage(homePageUrl());
+    WebActions::websiteDown();
 }
 
 void MacAppHelper::helpClicked()
 {
-    openPage(userGuideUrl());
+    WebActions::helpClicked();
+}
+
+void MacAppHelper::moreProductsDown()
+{
+    if (!m_mainWnd)
+        return;
+    if (!m_recWndCtl)
+        m_recWndCtl = std::make_unique<ZKProductsWindowCtl>();
+    m_recWndCtl->showWindow();
 }

@@ -4,6 +4,10 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <memory>
+
+class ZKProductsWindowCtl;
+
 #include "Common/WindowController/MainWndController.h"
 #include <QAction>
 
@@ -22,18 +26,20 @@ public:
     // The window title and "About %@", "Hide %@", "Quit %@", "%@ Help".
     void updateAppTitle();
 
+    // Launch step: the other-products window opens 2.2 seconds later
+    // unless the user turned that off.
+    void scheduleProductsAtLaunch();
+
     void feedbackDown();
     void rateDown();
     void websiteDown();
     void helpClicked();
+    // Opens the other-products window (made on first use) while there is a
+    // main window.
+    void moreProductsDown();
+    ZKProductsWindowCtl* recWndCtl() const { return m_recWndCtl.get(); }
 
     QString bundleID() const { return m_bundleID; }
-
-    static QUrl homePageUrl();
-    static QUrl aboutPageUrl();
-    static QUrl contactPageUrl();
-    static QUrl userGuideUrl();
-    static QUrl productPageUrl();
 
 private:
     QPointer<MainWndController> m_mainWnd;
@@ -42,4 +48,5 @@ private:
     QPointer<QAction> m_quitMenuItem;
     QPointer<QAction> m_helpMenuItem;
     QString m_bundleID;
+    std::unique_ptr<ZKProductsWindowCtl> m_recWndCtl;
 };

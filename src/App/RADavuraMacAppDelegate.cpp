@@ -3,7 +3,9 @@
 #include "App/AppController.h"
 #include "App/MacAppHelper.h"
 #include "App/ZKReportCtlMgr.h"
+#include "Common/WindowController/ConvertWndCtl.h"
 #include "Common/WindowController/MainWndController.h"
+#include "Online/ZKConfigManager.h"
 #include "Platform/AlertPanel.h"
 #include "Platform/UserDefaults.h"
 
@@ -42,7 +44,8 @@ MainWndController* RADavuraMacAppDelegate::window() const
 
 void RADavuraMacAppDelegate::applicationWillFinishLaunching()
 {
-    ZKReportCtlMgr::sharedMgr()->registWithAppIdentitifier(ZKReportCtlMgr::applicationSecret());
+    ZKConfigManager::sharedInstance().getOnlineConfig();
+    ZKReportCtlMgr::sharedMgr().registWithAppIdentitifier(ZKReportAppSecret);
 }
 
 void RADavuraMacAppDelegate::applicationDidFinishLaunching()
@@ -72,7 +75,11 @@ void RADavuraMacAppDelegate::applicationOpenFiles(const QStringList& paths)
 
 bool RADavuraMacAppDelegate::applicationShouldTerminate()
 {
-    const int pending = m_pendingConversions ? m_pendingConversions() : 0;
+    int pending = 0;
+    if (m_pendingConversions)
+        pending = m_pendingConversions();
+    else if (ConvertWndCtl* queue = ConvertWndCtl::existingConvertWndCtl())
+        pending = queue->queueConvertTask().operationCount();
     if (pending <= 0)
         return true;
     AlertRequest request;

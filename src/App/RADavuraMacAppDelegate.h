@@ -47,7 +47,8 @@ public:
         m_buildPreferences = std::move(buildAtLaunch);
         m_showPreferences = std::move(show);
     }
-    // How many conversions are queued or running (the queue window answers).
+    // How many conversions are queued or running (the shared queue window
+    // answers unless a hook is set).
     void setPendingConversionsHook(std::function<int()> hook) { m_pendingConversions = std::move(hook); }
 
 private:

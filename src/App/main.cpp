@@ -54,6 +54,7 @@ int main(int argc, char** argv)
     appController.setMainWndController(&mainWindow);
     MacAppHelper helper;
     helper.setMainWnd(&mainWindow);
+    helper.scheduleProductsAtLaunch();
     RADavuraMacAppDelegate delegate(&appController, &helper);
     std::unique_ptr<ZKPreferencesWndCtl> preferences;
     delegate.setPreferencesWindow(

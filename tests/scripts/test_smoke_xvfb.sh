@@ -19,6 +19,13 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$root/no-session-bus" DBUS_SYSTEM_BUS_ADDRESS="unix:path=$root/no-system-bus"
 unset QT_QPA_PLATFORM
 
+# The online configuration goes to a closed loopback port, and the
+# other-products window stays shut at launch, so that the picture shows the
+# main window alone.
+mkdir -p "$XDG_CONFIG_HOME/trelvio"
+printf '[General]\nShowProductsStartUpKey=false\nZKConfigServerURLKey=http://127.0.0.1:9\n' \
+  > "$XDG_CONFIG_HOME/trelvio/Trelvio 3.conf"
+
 # Clips to hand over: two videos and a song.
 clips="$root/clips"
 mkdir -p "$clips"

@@ -8,6 +8,7 @@
 #include "App/RADavuraMacAppDelegate.h"
 #include "Common/WindowController/MainWndController.h"
 #include "Common/WindowController/ZKLoadingWndCtl.h"
+#include "Online/WebActions.h"
 #include "Platform/AlertPanel.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/Workspace.h"
@@ -21,6 +22,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -556,6 +558,19 @@ TEST_F(MainWindow, ConvertAndEditActionsFollowTheList)
     EXPECT_EQ(edits, QList<int>{2});
     window->btnConvert()->click();
     EXPECT_EQ(converts, 1);
+}
+
+TEST_F(MainWindow, AboutWindowIsMadeOnceWithTheWebsiteLink)
+{
+    AppController app;
+    app.setMainWndController(window.get());
+    window->aboutMenuItem()->trigger();
+    ZKAboutWndCtl* about = app.wndCtlAbout();
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about->websiteURL(), WebActions::aboutPageURL());
+    EXPECT_TRUE(about->window()->isVisible());
+    app.aboutDown();
+    EXPECT_EQ(app.wndCtlAbout(), about);
 }
 
 TEST_F(MainWindow, ConvertReplacesFoldersThatCannotBeWritten)

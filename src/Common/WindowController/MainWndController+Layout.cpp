@@ -225,10 +225,11 @@ void MainWndController::buildMenus()
 
     QMenu* help = bar->addMenu(tr("&Help"));
     m_helpMenuItem = help->addAction(UiTheme::icon(QStringLiteral("help")), tr("%1 Help").arg(product), this,
-                                     &MainWndController::helpRequested);
+                                     &MainWndController::showAppHelp);
     m_helpMenuItem->setShortcut(QKeySequence::HelpContents);
     m_websiteMenuItem = help->addAction(tr("Website"), this, &MainWndController::websiteRequested);
     m_feedbackMenuItem = help->addAction(tr("Send Feedback…"), this, &MainWndController::feedbackRequested);
+    help->addAction(tr("More Apps…"), this, &MainWndController::moreProductsRequested);
     help->addSeparator();
     m_aboutMenuItem = help->addAction(tr("About %1").arg(product), this, &MainWndController::aboutRequested);
     m_aboutMenuItem->setMenuRole(QAction::AboutRole);

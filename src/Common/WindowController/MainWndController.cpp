@@ -120,7 +120,7 @@ void MainWndController::awakeFromNib(bool withPanels)
             &MainWndController::tableViewSelectionDidChange);
     connect(m_tbViewMedias->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &MainWndController::tableViewSelectionDidChange);
-    connect(m_tbViewMedias, &MyTableView::onlineHelpClicked, this, &MainWndController::helpRequested);
+    connect(m_tbViewMedias, &MyTableView::onlineHelpClicked, this, &MainWndController::onlineHelpRequested);
     connect(m_tbViewMedias, &MainTableView::playButtonClicked, this, [this](int row) {
         selectMediaAtIndex(row);
         togglePlayDown();
@@ -553,6 +553,16 @@ void MainWndController::showMainWindow()
     show();
     raise();
     activateWindow();
+}
+
+QUrl MainWndController::userGuideURL()
+{
+    return QUrl(QStringLiteral("https://trelvio.io/guide"));
+}
+
+void MainWndController::showAppHelp()
+{
+    Workspace::sharedWorkspace().openURL(userGuideURL());
 }
 
 void MainWndController::closeEvent(QCloseEvent* event)

@@ -147,6 +147,9 @@ public:
     // End of the edit sheet: the selected rows are redrawn.
     void sheetDidEnd(int returnCode = 0);
     void showMainWindow();
+    // Opens the product's online user guide.
+    void showAppHelp();
+    static QUrl userGuideURL();
     // The open panel while it is shown.
     QFileDialog* importPanel() const { return m_importPanel; }
 
@@ -222,8 +225,10 @@ signals:
     void editRequested();
     void preferencesRequested();
     void aboutRequested();
-    void helpRequested();
+    // The drop tip's help button.
+    void onlineHelpRequested();
     void websiteRequested();
+    void moreProductsRequested();
     void feedbackRequested();
     void quitRequested();
 
