@@ -6,6 +6,7 @@
 #include "App/AppInstanceChannel.h"
 #include "App/MacAppHelper.h"
 #include "App/RADavuraMacAppDelegate.h"
+#include "Common/WindowController/ConvertWndCtl.h"
 #include "Common/WindowController/MainWndController.h"
 #include "Common/WindowController/ZKLoadingWndCtl.h"
 #include "Online/WebActions.h"
@@ -558,6 +559,27 @@ TEST_F(MainWindow, ConvertAndEditActionsFollowTheList)
     EXPECT_EQ(edits, QList<int>{2});
     window->btnConvert()->click();
     EXPECT_EQ(converts, 1);
+}
+
+TEST_F(MainWindow, ConvertHandsTheWholeListToTheQueueWindow)
+{
+    AppController app;
+    app.setMainWndController(window.get());
+    UserDefaults& d = UserDefaults::standardUserDefaults();
+    const QString out = tmp.filePath(QStringLiteral("out"));
+    QDir().mkpath(out);
+    d.setString(out, AppAudioOutputFolderKey);
+    d.setString(out, AppVideoOutputFolderKey);
+    load({TestMedia::audioOnly()});
+    window->selectMediaAtIndex(0);
+    window->tbStartConvert()->trigger();
+    ConvertWndCtl* queue = ConvertWndCtl::existingConvertWndCtl();
+    ASSERT_NE(queue, nullptr);
+    EXPECT_TRUE(queue->isVisible());
+    EXPECT_EQ(queue->parentWidget(), window.get());
+    ASSERT_TRUE(waitFor([queue] { return !queue->isRunning(); }));
+    EXPECT_EQ(window->aryMedias()[0]->cvtState(), CvtStateFinished);
+    EXPECT_FALSE(QDir(out).entryList(QDir::Files).isEmpty());
 }
 
 TEST_F(MainWindow, AboutWindowIsMadeOnceWithTheWebsiteLink)
