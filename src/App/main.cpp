@@ -1,14 +1,22 @@
 // trelvio: the desktop application.
+#include "App/AlertPresenter.h"
+#include "App/AppController.h"
+#include "App/AppInstanceChannel.h"
+#include "App/MacAppHelper.h"
+#include "App/RADavuraMacAppDelegate.h"
+#include "Common/WindowController/MainWndController.h"
+#include "Media/MediaListStore.h"
 #include "Platform/UnixSignalWatcher.h"
-#include "RAZedIruvIvizor/ZKUtils.h"
-#include "Settings/GlobalResources.h"
+#include "Preferences/ZKPreferencesWndCtl.h"
 #include "submodules/SharedSource/Shared/GlobalFun.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
+#include <QCommandLineParser>
+#include <QDir>
 
 #include <csignal>
+#include <memory>
+#include <cstdio>
 
 int main(int argc, char** argv)
 {
@@ -17,20 +25,66 @@ int main(int argc, char** argv)
     QApplication::setApplicationDisplayName(GlobalFun::getProductName());
     QApplication::setApplicationVersion(GlobalFun::getAppVersion());
     QApplication::setDesktopFileName(GlobalFun::bundleID());
-    FFMpegInit();
-    GlobalResources::prepareGlobalRes();
+    // Closing the main window leaves the application running; a second
+    // launch brings the window back.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QCoreApplication::translate("main", "Convert video and audio files."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("files"), QCoreApplication::translate("main", "Files or folders to add."),
+                                 QStringLiteral("[files...]"));
+    parser.process(app);
+    QStringList paths;
+    for (const QString& arg : parser.positionalArguments())
+        paths << QDir::cleanPath(QDir::current().absoluteFilePath(arg));
+
+    AppInstanceChannel channel;
+    if (!channel.becomePrimary()) {
+        if (channel.handOff(paths))
+            return 0;
+        std::fprintf(stderr, "trelvio: another instance is running but does not answer\n");
+        return 1;
+    }
+
+    installWidgetAlertPresenter();
+    AppController appController;
+    MainWndController mainWindow;
+    appController.setMainWndController(&mainWindow);
+    MacAppHelper helper;
+    helper.setMainWnd(&mainWindow);
+    helper.scheduleProductsAtLaunch();
+    RADavuraMacAppDelegate delegate(&appController, &helper);
+    std::unique_ptr<ZKPreferencesWndCtl> preferences;
+    delegate.setPreferencesWindow(
+        [&preferences] {
+            // Built once; loading it restores the trusted folders.
+            preferences = std::make_unique<ZKPreferencesWndCtl>();
+            preferences->loadAtLaunch();
+        },
+        [&preferences] {
+            if (preferences)
+                preferences->showWindow();
+        });
+    delegate.applicationWillFinishLaunching();
+
+    mainWindow.enableListPersistence(MediaListStore::defaultFolder(), true);
+    mainWindow.show();
+    delegate.applicationDidFinishLaunching();
+    if (!paths.isEmpty())
+        delegate.applicationOpenFiles(paths);
+
+    QObject::connect(&channel, &AppInstanceChannel::openRequested, &delegate, [&delegate](const QStringList& files) {
+        delegate.applicationShouldHandleReopen();
+        if (!files.isEmpty())
+            delegate.applicationOpenFiles(files);
+    });
 
     // A session logout or `kill` ends the program through its event loop, so
-    // settings are flushed and child processes are stopped on the way out.
+    // the list and the settings are written and child processes are stopped.
     UnixSignalWatcher signalWatcher({SIGTERM, SIGINT, SIGHUP});
     QObject::connect(&signalWatcher, &UnixSignalWatcher::unixSignal, &app, [] { QApplication::quit(); });
-
-    QMainWindow window;
-    window.setWindowTitle(GlobalFun::getProductName());
-    auto* label = new QLabel(QObject::tr("Drop video or audio files here"));
-    label->setAlignment(Qt::AlignCenter);
-    window.setCentralWidget(label);
-    window.resize(960, 640);
-    window.show();
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] { delegate.applicationWillTerminate(); });
     return app.exec();
 }

@@ -1,0 +1,5 @@
+#pragma once
+
+// Shows the alerts of AlertPanel as modal message boxes (window-modal on
+// the window they name).
+void installWidgetAlertPresenter();

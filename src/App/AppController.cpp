@@ -1,0 +1,132 @@
+#include "App/AppController.h"
+
+#include "Common/WindowController/ConvertWndCtl.h"
+#include "Online/WebActions.h"
+#include "Common/WindowController/MainWndController.h"
+#include "Platform/UserDefaults.h"
+#include "RAZedIruvIvizor/ZKUtils.h"
+#include "Settings/GlobalResources.h"
+#include "Settings/SettingsKeys.h"
+#include "submodules/SharedSource/Shared/GlobalFun.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+
+#include <mutex>
+#include <unistd.h>
+
+namespace {
+AppController* g_sharedAppCtl = nullptr;
+std::once_flag g_ffmpegInit;
+}  // namespace
+
+AppController::AppController(QObject* parent) : QObject(parent)
+{
+    std::call_once(g_ffmpegInit, [] { FFMpegInit(); });
+    g_sharedAppCtl = this;
+}
+
+AppController::~AppController()
+{
+    if (g_sharedAppCtl == this)
+        g_sharedAppCtl = nullptr;
+}
+
+AppController* AppController::getSharedAppCtl()
+{
+    return g_sharedAppCtl;
+}
+
+void AppController::setMainWndController(MainWndController* main)
+{
+    if (m_wndCtlMain)
+        disconnect(m_wndCtlMain, nullptr, this, nullptr);
+    m_wndCtlMain = main;
+    if (!main)
+        return;
+    connect(main, &MainWndController::convertRequested, this, &AppController::convertDown);
+    connect(main, &MainWndController::editRequested, this, &AppController::trimDown);
+    connect(main, &MainWndController::aboutRequested, this, &AppController::aboutDown);
+    connect(main, &MainWndController::contentDidChange, this, &AppController::updateMenuValidation);
+    updateMenuValidation();
+}
+
+bool AppController::validateUserInterfaceItem(const QAction* item) const
+{
+    if (!m_wndCtlMain || !item)
+        return true;
+    if (item == m_wndCtlMain->convertMenuItem() || item == m_wndCtlMain->trimMenuItem())
+        return m_wndCtlMain->mediasCount() > 0;
+    return true;
+}
+
+void AppController::updateMenuValidation()
+{
+    if (!m_wndCtlMain)
+        return;
+    for (QAction* item : {m_wndCtlMain->convertMenuItem(), m_wndCtlMain->trimMenuItem()})
+        item->setEnabled(validateUserInterfaceItem(item));
+}
+
+bool AppController::isWritableFolder(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    const QFileInfo info(path);
+    return info.isDir() && ::access(QFile::encodeName(path).constData(), W_OK | X_OK) == 0;
+}
+
+QString AppController::checkedOutputFolder(const QString& key, const QString& defaultPath, QLabel* label)
+{
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    const QString folder = defaults.stringForKey(key);
+    if (isWritableFolder(folder))
+        return folder;
+    // The default folder may have been removed since the start.
+    GlobalFun::MakeSureFolderExsist(defaultPath);
+    MainWndController::setFolderLabel(label, defaultPath);
+    defaults.setString(defaultPath, key);
+    defaults.synchronize();
+    return defaultPath;
+}
+
+void AppController::convertDown()
+{
+    MainWndController* main = m_wndCtlMain;
+    if (!main || main->mediasCount() == 0)
+        return;
+    main->stopPlayer(false);
+    checkedOutputFolder(AppVideoOutputFolderKey, GlobalResources::defaultVideoPath(), main->lblVOutputFolder());
+    checkedOutputFolder(AppAudioOutputFolderKey, GlobalResources::defaultAudioPath(), main->lblAOutputFolder());
+    if (m_convertQueueHook) {
+        m_convertQueueHook(main);
+        return;
+    }
+    ConvertWndCtl* queue = ConvertWndCtl::sharedConvertWndCtl(main);
+    queue->flushAndBeginConvert(main->aryMedias());
+    queue->beginSheet(main);
+}
+
+void AppController::trimDown()
+{
+    MainWndController* main = m_wndCtlMain;
+    if (!main)
+        return;
+    main->stopPlayer(false);
+    if (main->mediasCount() == 0)
+        return;
+    const int row = main->selectedRowOfMedias();
+    if (m_editWindowHook)
+        m_editWindowHook(main, row);
+}
+
+void AppController::aboutDown()
+{
+    if (!m_wndCtlAbout) {
+        m_wndCtlAbout = std::make_unique<ZKAboutWndCtl>();
+        m_wndCtlAbout->setWebsiteURL(WebActions::aboutPageURL());
+    }
+    m_wndCtlAbout->showWindow();
+}
