@@ -9,8 +9,16 @@
 #include <cstdint>
 #include <functional>
 
-class PlayerViewCropDelegate;
 class QWidget;
+
+// Told about every new crop rectangle: frame pixels with integer values,
+// origin at the bottom-left; a zero rectangle means no crop.
+class PlayerViewCropDelegate
+{
+public:
+    virtual ~PlayerViewCropDelegate() = default;
+    virtual void playerViewDidChangeCropArea(const QRectF& rect) = 0;
+};
 
 // What the player wrapper needs from the crop overlay that lies over its
 // view in the edit window. The crop tool's view implements it; the wrapper
