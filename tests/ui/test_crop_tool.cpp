@@ -282,6 +282,22 @@ TEST_F(CropToolTest, PressZonesModesAndCursors)
     EXPECT_EQ(view->cursor().shape(), Qt::CrossCursor);
 }
 
+TEST_F(CropToolTest, ADoubleClickLeavesTheRectangleAlone)
+{
+    make();
+    restore(QRectF(200, 100, 400, 300), CropTypeFree);
+    const QPointF p(500, 300);  // outside: a single press would start a new rectangle
+    press(p);
+    release(p);
+    restore(QRectF(200, 100, 400, 300), CropTypeFree);
+    send(QEvent::MouseButtonDblClick, p, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_TRUE(view->isClicking());
+    release(p);
+    EXPECT_FALSE(view->isClicking());
+    EXPECT_EQ(rect(), QRectF(200, 100, 400, 300));
+    EXPECT_TRUE(delegate.reports.empty());
+}
+
 TEST_F(CropToolTest, APressOutsideShowsANewRectangleButTellsNothingUntilADrag)
 {
     make();
