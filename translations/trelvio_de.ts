@@ -861,7 +861,7 @@
     </message>
     <message>
         <source>Thank you for downloading %1</source>
-        <translation>Vielen Dank, dass Sie %1 heruntergeladen haben</translation>
+        <translation>Vielen Dank für den Download von %1</translation>
     </message>
 </context>
 <context>
@@ -880,7 +880,7 @@
     </message>
     <message>
         <source>Estimate file Size : %1 MB</source>
-        <translation>Geschätzte Dateigröße: %1 MB</translation>
+        <translation>Geschätzte Größe: %1 MB</translation>
     </message>
     <message>
         <source>Choose the output format</source>

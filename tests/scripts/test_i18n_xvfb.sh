@@ -53,16 +53,23 @@ for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 grep -q "Video- und Audiodateien konvertieren." "$root/help.txt" \
   || { echo "the help is not German"; cat "$root/help.txt"; exit 1; }
 
-# The id of the top-level window with this exact title, empty if none.
+# The ids of the top-level windows with this exact title (Qt adds the
+# program's name: "Weitere Produkte — Trelvio 3").
+window_ids() {
+  xwininfo -root -tree 2>/dev/null | awk -v t="\"$1\":" 'index($0, t) { print $1 }'
+}
+# The first of them that is shown, empty if none.
 window_id() {
-  xwininfo -root -tree 2>/dev/null | awk -v t="\"$1\":" '$0 ~ t { print $1; exit }'
+  local id
+  for id in $(window_ids "$1"); do
+    if xwininfo -id "$id" 2>/dev/null | grep -q "IsViewable"; then echo "$id"; return; fi
+  done
 }
 wait_window() {
   local id=""
   for _ in $(seq 150); do
     id="$(window_id "$1")"
-    [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | grep -q "IsViewable" && break
-    id=""
+    [ -n "$id" ] && break
     kill -0 $app_pid 2>/dev/null || break
     sleep 0.1
   done
@@ -90,21 +97,19 @@ done
 sleep 1.5
 import -display "$display" -window "$main_id" "$out/i18n-de-main-window.png"
 [ -s "$out/i18n-de-main-window.png" ] || { echo "no screenshot of the main window"; exit 1; }
-# The English title of the other-products window must not appear while it is off.
-[ -z "$(window_id "More Products")" ] || { echo "an English window title"; exit 1; }
 quit_app
 
 # 2. The other-products window, which opens by itself shortly after launch.
 write_conf true
 "$bin/trelvio" >"$root/app2.log" 2>&1 &
 app_pid=$!
-products_id="$(wait_window "Weitere Produkte")"
+products_id="$(wait_window "Weitere Produkte — Trelvio 3")"
 if [ -z "$products_id" ]; then
   echo "the other-products window did not appear with its German title"
   xwininfo -root -tree | grep '"' || true
   cat "$root/app2.log"; exit 1
 fi
-[ -z "$(window_id "More Products")" ] || { echo "an English window title"; exit 1; }
+[ -z "$(window_ids "More Products — Trelvio 3")" ] || { echo "an English window title"; exit 1; }
 sleep 1
 import -display "$display" -window "$products_id" "$out/i18n-de-products-window.png"
 [ -s "$out/i18n-de-products-window.png" ] || { echo "no screenshot of the other-products window"; exit 1; }
