@@ -42,11 +42,8 @@ ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=640x360:rate=25:duration=5 \
   -c:a aac -shortest "$clips/Testbild.mp4"
 ffmpeg -nostdin -v error -f lavfi -i sine=frequency=523:duration=7 -c:a libmp3lame "$clips/Abendlied.mp3"
 
-display=":$(( 90 + RANDOM % 400 ))"
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY="$display"
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+. "$(dirname "${BASH_SOURCE[0]}")/lib/xvfb.sh"
+start_xvfb
 
 # The help text of the program is German.
 "$bin/trelvio" --help >"$root/help.txt" 2>&1 || true
