@@ -191,6 +191,9 @@ protected:
         for (auto& op : m_ops)
             op->cancel();
         m_queue.waitUntilAllOperationsAreFinished();
+        // Names that are not text are beyond the temporary folder's clean-up.
+        for (const QByteArray& raw : m_rawNames)
+            ::unlink(raw.constData());
     }
 
     // A copy of the test clip under the raw file name `name` in `folder`;
@@ -199,6 +202,7 @@ protected:
     {
         const QByteArray raw = QFile::encodeName(folder) + '/' + name;
         EXPECT_TRUE(writeRaw(raw, readAll(source.isEmpty() ? m_clip : source))) << name.toStdString();
+        m_rawNames << raw;
         return QFile::decodeName(raw);
     }
 
@@ -233,6 +237,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
+    QList<QByteArray> m_rawNames;
     QString m_clip;
     OperationQueue m_queue;
     std::vector<std::shared_ptr<ConvertOperation>> m_ops;
@@ -498,6 +503,7 @@ TEST_F(BadFiles, TheCommandLineNamesEachBadFileAndStillConvertsTheGoodOnes)
     const QString good = placeClip(m_dir.path(), "-good clip.mp4");
     const QByteArray latin1 = QFile::encodeName(m_dir.path()) + "/caf\xe9.mp4";
     ASSERT_TRUE(writeRaw(latin1, readAll(m_clip)));
+    m_rawNames << latin1;
 
     QList<QByteArray> args { "convert", "--video-dir", QFile::encodeName(out), "--resolution", "160*120",
         "--video-codec", "H.264", "--" };

@@ -88,6 +88,9 @@ protected:
         releasePipes();
         window.reset();
         AlertPanel::setResponder({});
+        // Names that are not text are beyond the temporary folder's clean-up.
+        for (const QByteArray& raw : rawNames)
+            ::unlink(raw.constData());
     }
 
     // Loads and waits; a stuck load first gets its pipes released.
@@ -108,6 +111,7 @@ protected:
         QDir().mkpath(folder);
         const QByteArray raw = QFile::encodeName(folder) + '/' + name;
         EXPECT_TRUE(writeRaw(raw, data)) << name.toStdString();
+        rawNames << raw;
         return QFile::decodeName(raw);
     }
 
@@ -141,6 +145,7 @@ protected:
     std::unique_ptr<MainWndController> window;
     QList<AlertRequest> alerts;
     QStringList pipes;
+    QList<QByteArray> rawNames;
 };
 
 struct ShownName {
