@@ -580,15 +580,17 @@ int runJobs(std::vector<Job>& jobs, const Options& o, const QString& videoDir, c
             continue;
         allFinished = false;
         if (s == CvtStateFailed && !interruptedBy) {
-            // A job refused before ffmpeg ran has no exit status; its reason
-            // is its last line.
-            if (job.operation->iExitCode != 0)
-                printErr(QStringLiteral("trelvio-cli: converting %1 failed (ffmpeg exit status %2)\n")
-                             .arg(job.file)
-                             .arg(job.operation->iExitCode));
-            else
-                printErr(QStringLiteral("trelvio-cli: converting %1 failed\n").arg(job.file));
             const QStringList lines = job.operation->lastOutputLines();
+            // A job refused before ffmpeg ran has no exit status; its reason
+            // is its one line.
+            if (job.operation->iExitCode == 0) {
+                printErr(QStringLiteral("trelvio-cli: converting %1 failed: %2\n")
+                             .arg(job.file, lines.isEmpty() ? QStringLiteral("unknown reason") : lines.last()));
+                continue;
+            }
+            printErr(QStringLiteral("trelvio-cli: converting %1 failed (ffmpeg exit status %2)\n")
+                         .arg(job.file)
+                         .arg(job.operation->iExitCode));
             if (!lines.isEmpty()) {
                 printErr(QStringLiteral("last lines of ffmpeg's output:\n"));
                 for (const QString& line : lines)

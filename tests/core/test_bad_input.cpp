@@ -551,6 +551,11 @@ TEST_F(BadInput, TheCommandLineTakesAwkwardNamesAfterTheSeparator)
         { { help }, 2, "unknown option", {} },
         { { syntax }, 0, {}, "a:b,[c];'d' \"e\" 100%.mp4" },
         { { line, "--watermark-text", "it's: 50% \\ \"q\"" }, 0, {}, "new_line.mp4" },
+        // A size the tool cannot make is refused with its reason, also in a dry run.
+        { { syntax, "--resolution", "16384*16384" }, 1, "failed: The output frame size 16384x16384 is too large.",
+            {} },
+        { { "--dry-run", syntax, "--resolution", "16384*16384" }, 1, "The output frame size 16384x16384 is too large.",
+            {} },
     };
     int n = 0;
     for (const CliNameCase& c : cases) {
