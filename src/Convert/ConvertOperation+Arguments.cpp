@@ -157,7 +157,9 @@ std::optional<QString> ConvertOperation::settingsProblem() const
     if (!inRange(m.dAOSamplerate, kMinSampleRate, kMaxSampleRate) || m.dAOSamplerate != std::floor(m.dAOSamplerate))
         return QStringLiteral("The audio sample rate %1 Hz is not valid.").arg(m.dAOSamplerate);
     if (!std::isfinite(m.dTrimStart) || !std::isfinite(m.dTrimLength))
-        return QStringLiteral("The trim range (start %1 s, length %2 s) is not valid.").arg(m.dTrimStart).arg(m.dTrimLength);
+        return QStringLiteral("The trim range (start %1 s, length %2 s) is not valid.")
+            .arg(m.dTrimStart)
+            .arg(m.dTrimLength);
     // A start past the end would make the tool write a file without streams
     // and report success.
     if (m.dTrimLength > 1.0 && m.duration > 0 && m.dTrimStart - m.startTime >= m.duration)

@@ -634,7 +634,9 @@ TEST_F(BadInput, AbsurdSettingsFailClearlyOrConvertSoundly)
                 m.aspectOption = AspectOptionOutputSize;
             },
             "too large" },
-        { "unknown profile", [](LSMedia& m) { FormatUtils::sharedInstance().fillMedia(&m, QStringLiteral("No Such Profile")); }, "unknown" },
+        { "unknown profile",
+            [](LSMedia& m) { FormatUtils::sharedInstance().fillMedia(&m, QStringLiteral("No Such Profile")); },
+            "unknown" },
         { "NaN trim start",
             [nan](LSMedia& m) {
                 m.dTrimStart = nan;

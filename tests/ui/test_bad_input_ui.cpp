@@ -256,7 +256,8 @@ TEST_F(BadInputWindow, AThousandsOfFilesTreeWithALinkLoopFindsEachClipOnce)
         const QString folder = QStringLiteral("%1/group %2/sub-%3").arg(root).arg(f / 5).arg(f);
         for (int i = 0; i < 100; ++i) {
             const bool fake = (f * 100 + i) % 150 == 0;
-            const QString name = fake ? QStringLiteral("fake %1.mp4").arg(f * 100 + i) : QStringLiteral("note %1.txt").arg(i);
+            const QString name
+                = fake ? QStringLiteral("fake %1.mp4").arg(f * 100 + i) : QStringLiteral("note %1.txt").arg(i);
             place(folder, QFile::encodeName(name), "x\n");
             fakes += fake ? 1 : 0;
         }
