@@ -518,6 +518,22 @@ TEST_F(EditWindow, HandleDragsKeepFiveSecondsAndTheItemFollows)
     }
 }
 
+TEST_F(EditWindow, AHandleDragWithoutASelectedRowChangesNoItem)
+{
+    const LSMediaPtr m = item(longClip(), "clip", 0, 100, 20, 10);
+    TCRWndController& w = open({m});
+    w.tbView()->clearSelection();
+    EXPECT_EQ(w.curMedia(), m);
+    w.viewSplit()->selectionItem() = {40, 30};
+    testing::internal::CaptureStderr();
+    w.splitSliderViewBeginDragClip(w.viewSplit(), true);
+    w.splitSliderViewDragClipTo(w.viewSplit(), true);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("tbView selection abnormal"), std::string::npos) << err;
+    EXPECT_DOUBLE_EQ(m->dTrimStart, 20);
+    EXPECT_DOUBLE_EQ(m->dTrimLength, 10);
+}
+
 TEST_F(EditWindow, TheCursorDragSeeksAtMostEveryFiveMilliseconds)
 {
     const LSMediaPtr m = item(longClip(), "clip", 10, 90, 10, 90);

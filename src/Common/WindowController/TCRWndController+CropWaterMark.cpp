@@ -20,6 +20,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -115,7 +116,12 @@ QWidget* TCRWndController::buildCropWaterMarkArea()
     m_lblWMTextSize->setFixedWidth(60);
     m_stepperWMTextSize = new QSpinBox(wmBox);
     m_stepperWMTextSize->setRange(1, 500);
-    m_stepperWMTextSize->setFixedWidth(22);
+    // Only the arrows show: the size field beside it holds the number.
+    m_stepperWMTextSize->setFixedWidth(18);
+    QPalette arrowsOnly = m_stepperWMTextSize->palette();
+    for (QPalette::ColorRole role : {QPalette::Text, QPalette::HighlightedText, QPalette::Highlight})
+        arrowsOnly.setColor(role, Qt::transparent);
+    m_stepperWMTextSize->setPalette(arrowsOnly);
     m_stepperWMTextSize->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
     m_stepperWMTextSize->setToolTip(tr("Font size"));
     connect(m_stepperWMTextSize, &QSpinBox::valueChanged, m_lblWMTextSize, &MyStepTxtField::takeIntValueFrom);
