@@ -21,9 +21,10 @@ bool usableRatio(ZKAVRational r)
     return r.num > 0 && r.den > 0;
 }
 
+// No stored crop: nothing of the frame would be kept.
 bool isZeroRect(const QRectF& r)
 {
-    return r.width() == 0 && r.height() == 0;
+    return !(r.width() > 0 && r.height() > 0);
 }
 
 }  // namespace
