@@ -346,6 +346,10 @@ TEST_F(EditWindow, SplitCases)
         EXPECT_DOUBLE_EQ(second->dTrimLength, 70);
         EXPECT_EQ(second->rcCroped, first->rcCroped);
         EXPECT_EQ(second->cvtState(), CvtStateWaiting);
+        double total = 0;
+        for (const LSMediaPtr& each : main->aryMedias())
+            total += each->duration;
+        EXPECT_EQ(main->lblBottomInfo()->text(), MainWndController::statusBarInfoText(3, total));
         // The window keeps showing the first part, its selection ending at the split point.
         EXPECT_EQ(w.curMedia(), first);
         EXPECT_EQ(w.tbView()->model()->rowCount(), 3);

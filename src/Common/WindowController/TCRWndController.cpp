@@ -615,6 +615,8 @@ void TCRWndController::splitDown()
 
     if (m_delegate) {
         m_delegate->insertMediaAtIndex(second, m_delegate->selectedRowOfMedias() + 1);
+        // The status line, the menus and the saved list learn of the new part.
+        m_delegate->notifyContentChange();
         m_delegate->noteMediasChanged({first});
     }
     reloadTable();
