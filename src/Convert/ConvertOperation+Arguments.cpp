@@ -16,9 +16,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <fcntl.h>
 #include <numeric>
+#include <optional>
+#include <utility>
 #include <unistd.h>
 
 namespace {
@@ -67,7 +70,104 @@ QString escapeWith(const QString& text, QStringView specials)
     return out;
 }
 
+// Bounds of the values a conversion accepts (kilobits per second, frames
+// per second, hertz).
+constexpr double kMaxVideoKbps = 1e6;
+constexpr double kMaxAudioKbps = 1e5;
+constexpr double kMinFps = 0.01;
+constexpr double kMaxFps = 1000;
+constexpr double kMinSampleRate = 1000;
+constexpr double kMaxSampleRate = 768000;
+
+bool inRange(double v, double lo, double hi)
+{
+    return std::isfinite(v) && v >= lo && v <= hi;
+}
+
+// "W*H" as the catalogue and the settings write it.
+std::optional<std::pair<int64_t, int64_t>> parseFrameSize(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char('*'));
+    if (parts.size() != 2)
+        return std::nullopt;
+    bool okW = false, okH = false;
+    const qlonglong w = parts.at(0).trimmed().toLongLong(&okW);
+    const qlonglong h = parts.at(1).trimmed().toLongLong(&okH);
+    if (!okW || !okH)
+        return std::nullopt;
+    return std::make_pair(int64_t(w), int64_t(h));
+}
+
+// The tool refuses pictures whose padded area passes this bound.
+bool frameSizeAccepted(int64_t w, int64_t h)
+{
+    constexpr int64_t side = int64_t(1) << 24; // keeps the product in range
+    return w > 0 && h > 0 && w < side && h < side && (w + 128) * (h + 128) < INT_MAX / 8;
+}
+
+// Output pictures are mostly 4:2:0, which needs even sides: an odd side is
+// rounded down, and a side fitting to the aspect left below 2 becomes 2. A
+// size the tool would refuse (only reachable by fitting a large size to an
+// aspect) is scaled down until it is accepted.
+void fitOutputSize(LSMedia& m)
+{
+    const auto size = parseFrameSize(m.strOResolution);
+    if (!size || size->first < 0 || size->second < 0)
+        return;
+    constexpr int64_t kMaxSide = int64_t(1) << 24;
+    int64_t w = std::clamp<int64_t>(size->first, 2, kMaxSide);
+    int64_t h = std::clamp<int64_t>(size->second, 2, kMaxSide);
+    while (!frameSizeAccepted(w, h)) {
+        w = std::max<int64_t>(2, w * 9 / 10);
+        h = std::max<int64_t>(2, h * 9 / 10);
+    }
+    w -= w % 2;
+    h -= h % 2;
+    if (w == size->first && h == size->second)
+        return;
+    m.iOWidth = static_cast<int32_t>(w);
+    m.iOHeight = static_cast<int32_t>(h);
+    m.strOResolution = QStringLiteral("%1*%2").arg(w).arg(h);
+}
+
 } // namespace
+
+std::optional<QString> ConvertOperation::settingsProblem() const
+{
+    const LSMedia& m = *m_media;
+    if (m.strOutFileExt.trimmed().isEmpty())
+        return QStringLiteral("The output format \"%1\" is unknown: no file type is chosen.").arg(m.strFmtName);
+    if (!producesAudioOnly()) {
+        if (m.vOVCodecName.trimmed().isEmpty())
+            return QStringLiteral("No video codec is chosen.");
+        if (!inRange(m.dVOBitrate, 0, kMaxVideoKbps))
+            return QStringLiteral("The video bit rate %1 kbps is not valid.").arg(m.dVOBitrate);
+        if (!inRange(m.vOFps, kMinFps, kMaxFps))
+            return QStringLiteral("The frame rate %1 is not valid.").arg(m.vOFps);
+        const auto size = parseFrameSize(m.strOResolution);
+        if (!size || size->first < 2 || size->second < 2)
+            return QStringLiteral("The output frame size \"%1\" is not valid.").arg(m.strOResolution);
+        if (!frameSizeAccepted(size->first, size->second))
+            return QStringLiteral("The output frame size %1x%2 is too large.").arg(size->first).arg(size->second);
+    }
+    if (m.vOACodecName.trimmed().isEmpty())
+        return QStringLiteral("No audio codec is chosen.");
+    if (!inRange(m.dAOBitrate, 0, kMaxAudioKbps))
+        return QStringLiteral("The audio bit rate %1 kbps is not valid.").arg(m.dAOBitrate);
+    if (!inRange(m.dAOSamplerate, kMinSampleRate, kMaxSampleRate) || m.dAOSamplerate != std::floor(m.dAOSamplerate))
+        return QStringLiteral("The audio sample rate %1 Hz is not valid.").arg(m.dAOSamplerate);
+    if (!std::isfinite(m.dTrimStart) || !std::isfinite(m.dTrimLength))
+        return QStringLiteral("The trim range (start %1 s, length %2 s) is not valid.")
+            .arg(m.dTrimStart)
+            .arg(m.dTrimLength);
+    // A start past the end would make the tool write a file without streams
+    // and report success.
+    if (m.dTrimLength > 1.0 && m.duration > 0 && m.dTrimStart - m.startTime >= m.duration)
+        return QStringLiteral("The trim range starts at %1 s, after the end of the file (%2 s).")
+            .arg(m.dTrimStart)
+            .arg(m.startTime + m.duration);
+    return std::nullopt;
+}
 
 void ConvertOperation::setOutputFolders(const QString& videoFolder, const QString& audioFolder)
 {
@@ -308,6 +408,7 @@ QStringList ConvertOperation::buildArguments()
         // The aspect is read before the size is adjusted to it.
         const ZKAVRational aspect = getOutputAspect();
         adjustOuputResolution(aspect);
+        fitOutputSize(m);
         args << QStringLiteral("-s") << m.strOResolution;
         args << QStringLiteral("-r") << QString::asprintf("%0.2f", m.vOFps);
         if (isUsableRatio(aspect))

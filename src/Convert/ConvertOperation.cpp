@@ -102,6 +102,16 @@ void ConvertOperation::main()
         return;
     }
 
+    // Values no tool run can honour end the job here, with the reason,
+    // rather than as a run that fails obscurely or quietly does otherwise.
+    if (const std::optional<QString> problem = settingsProblem()) {
+        std::lock_guard lock(m_mutex);
+        m_ended = true;
+        m_media->setCvtState(CvtStateFailed);
+        rememberOutput(*problem + QLatin1Char('\n'));
+        return;
+    }
+
     // A name chosen as free may be taken by a parallel job before this one
     // reserves it; then the next free name is chosen.
     QStringList args;

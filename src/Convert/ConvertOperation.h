@@ -40,6 +40,12 @@ public:
     QStringList buildArguments();
     QString outputPath() const { return m_outputPath; }
 
+    // Why the item's settings cannot give a sound conversion: no output
+    // format or codec, or a bit rate, frame rate, sample rate, frame size or
+    // trim range that is no number or out of range. Nothing when they can.
+    // The job fails with this text before the tool starts.
+    std::optional<QString> settingsProblem() const;
+
     void main() override;
     void cancel() override;
     void pause();

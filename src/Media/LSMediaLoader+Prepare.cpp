@@ -69,7 +69,18 @@ bool LSMediaLoader::prepareMedia(LSMedia& media, QString* error, bool makeThumbn
 
 QString LSMediaLoader::uniqueOutFileName(const QString& filePath, const std::vector<std::shared_ptr<LSMedia>>& list)
 {
-    const QString base = QFileInfo(filePath).completeBaseName();
+    // The name is shown and edited in the list, so it holds no control
+    // characters (a line break in a file name would break the row), does not
+    // start with a dot (a hidden result) and is never empty.
+    QString base = QFileInfo(filePath).completeBaseName();
+    for (QChar& c : base) {
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char('_');
+    }
+    for (qsizetype i = 0; i < base.size() && base.at(i) == QLatin1Char('.'); ++i)
+        base[i] = QLatin1Char('_');
+    if (base.isEmpty())
+        base = QStringLiteral("untitled");
     auto taken = [&list](const QString& name) {
         for (const auto& item : list) {
             if (item && item->strOutFileName == name)

@@ -61,8 +61,9 @@ public:
     static bool prepareListMedia(LSMedia& media, QString* error);
 
     // The output name of a new item for `filePath`: the file name without
-    // folder and extension, with "(n)" appended while an item of `list`
-    // already has that name.
+    // folder and extension (control characters and leading dots made "_",
+    // "untitled" when nothing is left), with "(n)" appended while an item of
+    // `list` already has that name.
     static QString uniqueOutFileName(const QString& filePath, const std::vector<std::shared_ptr<LSMedia>>& list);
 
     // The thumbnail of a list item, in the picture's display proportions and

@@ -185,6 +185,16 @@ std::vector<int64_t> packetBytesPerStream(AVFormatContext* fmt)
     return bytes;
 }
 
+// The demuxers of single pictures: "image2" and the "<codec>_pipe" family
+// (png_pipe, jpeg_pipe, webp_pipe, ...).
+bool isStillPictureFormat(const AVInputFormat* format)
+{
+    if (!format || !format->name)
+        return false;
+    const QByteArray name(format->name);
+    return name == "image2" || name.endsWith("_pipe");
+}
+
 QString damagedOrForeignText(const QString& path)
 {
     // Look at the first bytes alone (no file name, so no guess from the
@@ -244,10 +254,19 @@ bool ZKAVURLAsset::loadValuesSynchronously(const std::function<void(const std::o
     const QFileInfo info(filePath);
     if (filePath.isEmpty())
         return fail(QStringLiteral("No file was given."));
-    if (!info.exists())
+    if (!info.exists()) {
+        // Text cannot name a file whose name is not valid in the system's
+        // encoding: its invalid bytes came back as replacement characters.
+        if (filePath.contains(QChar::ReplacementCharacter))
+            return fail(QStringLiteral("The file name is not valid UTF-8 text, so the file cannot be opened by "
+                                       "this name; rename the file."));
         return fail(QStringLiteral("The file does not exist."));
+    }
     if (info.isDir())
         return fail(QStringLiteral("The path is a folder, not a media file."));
+    // A named pipe or a device would block the open (or never end).
+    if (!info.isFile())
+        return fail(QStringLiteral("The path is not a regular file (a pipe, socket or device)."));
     if (info.size() == 0)
         return fail(QStringLiteral("The file is empty."));
 
@@ -273,6 +292,10 @@ bool ZKAVURLAsset::loadValuesSynchronously(const std::function<void(const std::o
     const int aIndex = pickAudioStream(fmt.get());
     if (vIndex < 0 && aIndex < 0)
         return fail(QStringLiteral("The file contains neither video nor audio."));
+    // A picture file (read by an image demuxer) has one frame and no length:
+    // nothing to convert into a video.
+    if (aIndex < 0 && isStillPictureFormat(fmt->iformat))
+        return fail(QStringLiteral("The file is a still picture, not a video or audio file."));
     const AVStream* vst = vIndex >= 0 ? fmt->streams[vIndex] : nullptr;
     const AVStream* ast = aIndex >= 0 ? fmt->streams[aIndex] : nullptr;
 

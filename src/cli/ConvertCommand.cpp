@@ -580,10 +580,17 @@ int runJobs(std::vector<Job>& jobs, const Options& o, const QString& videoDir, c
             continue;
         allFinished = false;
         if (s == CvtStateFailed && !interruptedBy) {
+            const QStringList lines = job.operation->lastOutputLines();
+            // A job refused before ffmpeg ran has no exit status; its reason
+            // is its one line.
+            if (job.operation->iExitCode == 0) {
+                printErr(QStringLiteral("trelvio-cli: converting %1 failed: %2\n")
+                             .arg(job.file, lines.isEmpty() ? QStringLiteral("unknown reason") : lines.last()));
+                continue;
+            }
             printErr(QStringLiteral("trelvio-cli: converting %1 failed (ffmpeg exit status %2)\n")
                          .arg(job.file)
                          .arg(job.operation->iExitCode));
-            const QStringList lines = job.operation->lastOutputLines();
             if (!lines.isEmpty()) {
                 printErr(QStringLiteral("last lines of ffmpeg's output:\n"));
                 for (const QString& line : lines)
@@ -666,6 +673,11 @@ int runConvertCommand(const QStringList& args)
         for (Job& job : jobs) {
             ConvertOperation operation(job.media);
             operation.setOutputFolders(videoDir, audioDir);
+            if (const std::optional<QString> problem = operation.settingsProblem()) {
+                printErr(QStringLiteral("trelvio-cli: %1: %2\n").arg(job.file, *problem));
+                loadFailed = true;
+                continue;
+            }
             const QStringList list = operation.buildArguments();
             if (!operation.wmResultImagePath.isEmpty())
                 FileHelper::deleteFileWithPath(operation.wmResultImagePath);

@@ -37,11 +37,8 @@ ffmpeg -nostdin -v error -f lavfi -i mandelbrot=size=640x360:rate=25 -t 4 \
   -c:a aac -shortest "$clips/Holiday Trip.mov"
 ffmpeg -nostdin -v error -f lavfi -i sine=frequency=523:duration=7 -c:a libmp3lame "$clips/Evening Song.mp3"
 
-display=":$(( 90 + RANDOM % 400 ))"
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY="$display"
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+. "$(dirname "${BASH_SOURCE[0]}")/lib/xvfb.sh"
+start_xvfb
 
 "$bin/trelvio" >"$root/app.log" 2>&1 &
 app_pid=$!

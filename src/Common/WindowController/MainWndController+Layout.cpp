@@ -174,7 +174,7 @@ void MainWndController::buildActionsMenu()
                                              &MainWndController::convertRequested);
     m_itemActions << edit << settings << custom << info << rename << reveal << remove << clear << convert;
     connect(m_actionsMenu, &QMenu::aboutToShow, this, [this] {
-        m_menuPlayItem->setText(playbackState() == 1 ? QStringLiteral("Pause") : QStringLiteral("Play"));
+        m_menuPlayItem->setText(playbackState() == 1 ? tr("Pause") : tr("Play"));
     });
 }
 

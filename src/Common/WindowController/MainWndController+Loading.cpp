@@ -72,6 +72,13 @@ void MainWndController::loadMediasWithPaths(const QStringList& paths)
         const QString path = QDir::cleanPath(QDir::current().absoluteFilePath(given));
         struct stat st {};
         if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+            // A name that is not valid UTF-8 arrives with replacement
+            // characters and names no file. It goes to the loader, which
+            // reports it with the failed files, rather than vanishing.
+            if (path.contains(QChar::ReplacementCharacter)) {
+                files << path;
+                continue;
+            }
             std::fprintf(stderr, "lstat error: %s\n", std::strerror(errno));
             continue;
         }
