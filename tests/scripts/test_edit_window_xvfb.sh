@@ -15,11 +15,8 @@ export HOME="$root/home" TMPDIR="$root/tmp"
 mkdir -p "$HOME" "$TMPDIR"
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$root/no-session-bus" DBUS_SYSTEM_BUS_ADDRESS="unix:path=$root/no-system-bus"
 
-display=":$(( 90 + RANDOM % 400 ))"
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY="$display"
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+. "$(dirname "${BASH_SOURCE[0]}")/lib/xvfb.sh"
+start_xvfb
 
 shot="$out/edit-window.png"
 rm -f "$shot" "$out/edit-window-window.png"
