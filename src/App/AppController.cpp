@@ -3,6 +3,9 @@
 #include "Common/WindowController/ConvertWndCtl.h"
 #include "Online/WebActions.h"
 #include "Common/WindowController/MainWndController.h"
+#include "Common/WindowController/TCRWndController.h"
+#include "Views/LSMediaPlayer.h"
+#include "Views/ZKCropVideoPlayerView.h"
 #include "Platform/UserDefaults.h"
 #include "RAZedIruvIvizor/ZKUtils.h"
 #include "Settings/GlobalResources.h"
@@ -26,6 +29,14 @@ AppController::AppController(QObject* parent) : QObject(parent)
 {
     std::call_once(g_ffmpegInit, [] { FFMpegInit(); });
     g_sharedAppCtl = this;
+    // The edit window's player lays the crop tool over its picture.
+    LSMediaPlayer::setCropViewFactory(ZKCropVideoPlayerView::factory());
+    // The edit window opens on the row as a sheet over the main window.
+    setEditWindowHook([](MainWndController* main, int row) {
+        TCRWndController* edit = TCRWndController::sharedTrimWndCtl(main);
+        edit->flushWithSelIndexOfMedias(row);
+        edit->beginSheet();
+    });
 }
 
 AppController::~AppController()

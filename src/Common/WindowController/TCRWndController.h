@@ -1,0 +1,253 @@
+#pragma once
+
+#include "Media/LSMedia.h"
+#include "Views/BaseSliderView.h"
+#include "Views/GXTimeEditView.h"
+#include "Views/MyImageView.h"
+#include "Views/P_ZKCropVideoView.h"
+
+#include <QDialog>
+#include <QPointer>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class LSMediaPlayer;
+class MainWndController;
+class MyStepTxtField;
+class QAbstractButton;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+class QSpinBox;
+class QTableView;
+class QTimer;
+class SplitSliderView;
+class TCRMediaListModel;
+class ZKColorWell;
+
+// The edit window: a window-modal sheet over the main window that trims,
+// splits, crops and watermarks the items of the main window's list. It has
+// no cancel: every edit goes into the shared item at once, so the list and
+// the conversion see it. The timeline and the four time fields show times
+// relative to the item's range start (dSplitStart); the player always takes
+// absolute source times. Interface thread only.
+class TCRWndController : public QDialog,
+                         public SliderViewDelegate,
+                         public GXTimeEditViewDelegate,
+                         public PlayerViewCropDelegate,
+                         public MyImageViewDelegate
+{
+    Q_OBJECT
+public:
+    // The window is built at once; `delegate` is the main window.
+    explicit TCRWndController(MainWndController* delegate);
+    ~TCRWndController() override;
+
+    // The one edit window of the main window, made on first use.
+    static TCRWndController* sharedTrimWndCtl(MainWndController* main);
+
+    MainWndController* delegate() const { return m_delegate; }
+    // The main window's item list itself.
+    const QList<LSMediaPtr>& aryMedias() const;
+
+    // Shows the item of that row (nothing for a negative row, an empty list,
+    // or the row already shown).
+    void flushWithSelIndexOfMedias(int index);
+    // Runs the window as a sheet over the main window.
+    void beginSheet();
+
+    LSMediaPtr curMedia() const { return m_curMedia; }
+    int iLastSelIndex() const { return m_iLastSelIndex; }
+    LSMediaPlayer* pMediaPlayer() const { return m_pMediaPlayer.get(); }
+    bool isTimerRunning() const { return m_timerSlider != nullptr; }
+    // Ticks of the position timer since the window was made.
+    int timerTicks() const { return m_timerTicks; }
+    bool wmRefreshPretected() const { return m_wmRefreshPretected; }
+
+    // ---- Actions ----
+    void doneDown();
+    void splitDown();
+    void trimResetDown();
+    void togglePlayDown();
+    void nextDown();
+    void prevDown();
+    void volumeSettingDown(int value);
+    void jumpStartClicked();
+    void jumpEndClicked();
+
+    // Crop and watermark (TCRWndController+CropWaterMark.cpp).
+    void cropResetDown();
+    void cropTypeDown();
+    void mtrixWMTypeDown();
+    void resetWaterMarkDown();
+    void transValueChanged();
+    void chkEnableWMTextBGDown();
+    void wmBrowseImgDown();
+    void popBtnPositionDown();
+    // Copies the watermark controls into the item and shows the result.
+    void refreshPlayerWaterMarkImage();
+    // Copies the watermark controls into curMedia and recomposes its overlay.
+    void setCustomWaterMarkImage();
+
+    // ---- SliderViewDelegate ----
+    void sliderViewBeginDragAt(BaseSliderView* slider, double value) override;
+    void sliderViewDidChangeValue(BaseSliderView* slider, double value) override;
+    void sliderViewEndDragAt(BaseSliderView* slider, double value) override;
+    void splitSliderViewBeginDragClip(SplitSliderView* slider, bool bLeftClip) override;
+    void splitSliderViewDragClipTo(SplitSliderView* slider, bool bLeftClip) override;
+    void splitSliderViewEndDragClip(SplitSliderView* slider, bool bLeftClip) override;
+
+    // ---- GXTimeEditViewDelegate ----
+    bool GXTimeEditViewIsValid(GXTimeEditView* view, double seconds) override;
+    void GXTimeEditViewDidChangeValue(GXTimeEditView* view, double seconds) override;
+
+    // ---- PlayerViewCropDelegate ----
+    // Frame pixels, origin at the bottom-left; stored with the origin moved
+    // to the top-left.
+    void playerViewDidChangeCropArea(const QRectF& rect) override;
+
+    // ---- MyImageViewDelegate ----
+    void MyImageViewImageDidChanged(MyImageView* view) override;
+
+    // ---- Controls ----
+    QTableView* tbView() const { return m_tbView; }
+    QLabel* lblMediaTitle() const { return m_lblMediaTitle; }
+    QFrame* boxPlayer() const { return m_boxPlayer; }
+    QPushButton* btnPlay() const { return m_btnPlay; }
+    QPushButton* btnPrev() const { return m_btnPrev; }
+    QPushButton* btnNext() const { return m_btnNext; }
+    QPushButton* btnSplit() const { return m_btnSplit; }
+    QPushButton* btnDone() const { return m_btnDone; }
+    QPushButton* btnTrimReset() const { return m_btnTrimReset; }
+    QPushButton* btnJumpStart() const { return m_btnJumpStart; }
+    QPushButton* btnJumpEnd() const { return m_btnJumpEnd; }
+    QSlider* sliderVolume() const { return m_sliderVolume; }
+    SplitSliderView* viewSplit() const { return m_viewSplit; }
+    QLabel* lblCurTime() const { return m_lblCurTime; }
+    GXTimeEditView* timeViewStartTime() const { return m_timeViewStartTime; }
+    GXTimeEditView* timeViewEndTime() const { return m_timeViewEndTime; }
+    GXTimeEditView* timeViewTrimedLength() const { return m_timeViewTrimedLength; }
+    GXTimeEditView* timeViewSplitPoint() const { return m_timeViewSplitPoint; }
+    // The image the play button shows: "Play_normal" or "Pause_normal".
+    QString playButtonImageName() const;
+
+    QButtonGroup* mtrixCropMode() const { return m_mtrixCropMode; }
+    QPushButton* btnCropReset() const { return m_btnCropReset; }
+    QLabel* lblCropedSize() const { return m_lblCropedSize; }
+    QLabel* lblOrigenSize() const { return m_lblOrigenSize; }
+    QButtonGroup* mtrixWMOption() const { return m_mtrixWMOption; }
+    QLineEdit* lblWMText() const { return m_lblWMText; }
+    MyStepTxtField* lblWMTextSize() const { return m_lblWMTextSize; }
+    QSpinBox* stepperWMTextSize() const { return m_stepperWMTextSize; }
+    ZKColorWell* colorWMText() const { return m_colorWMText; }
+    ZKColorWell* colorWMTextBg() const { return m_colorWMTextBg; }
+    QCheckBox* btnWMTextBgColor() const { return m_btnWMTextBgColor; }
+    QPushButton* btnWMBrowse() const { return m_btnWMBrowse; }
+    QPushButton* btnWMReset() const { return m_btnWMReset; }
+    MyImageView* imgViewWM() const { return m_imgViewWM; }
+    QComboBox* pBtnWMLocation() const { return m_pBtnWMLocation; }
+    QSlider* sliderWMTAlpha() const { return m_sliderWMTAlpha; }
+    QLabel* lblTransValue() const { return m_lblTransValue; }
+
+    // The picture chooser: returns the chosen file, or nothing. A file
+    // dialog by default; tests answer it here.
+    using PictureChooser = std::function<QString(QWidget* parent)>;
+    static void setPictureChooser(PictureChooser chooser);
+    // The clock of the drag throttle, in microseconds; tests set their own
+    // (an empty function restores the monotonic clock).
+    using ThrottleClock = std::function<int64_t()>;
+    static void setThrottleClock(ThrottleClock clock);
+    // Seeks closer together than this are dropped during a drag.
+    static constexpr int64_t kDragThrottleTicks = 5000;
+
+protected:
+    void reject() override;
+
+private:
+    // Window (TCRWndController.cpp).
+    void awakeFromNib();
+    QWidget* buildTimelineArea();
+    QWidget* buildCropWaterMarkArea();
+    void flushPlayerWithMedia(const LSMediaPtr& media);
+    void reloadTable();
+    void selectTableRow(int row);
+    int tableSelectedRow() const;
+    void tableViewSelectionDidChange();
+    void refreshTimeDisplay();
+    void startTimer();
+    void stopTimer();
+    void timerFired();
+    bool isPlaybackFinished() const;
+    void updatePlayButton();
+    void seekPlayer(double absoluteSeconds);
+    bool throttled();
+    void copySelectionToItem(const LSMediaPtr& media, bool bLeftClip);
+    LSMediaPtr selectedRowMedia();
+    void endSheet();
+    void windowWillClose();
+
+    // Crop and watermark (TCRWndController+CropWaterMark.cpp).
+    void awakeCropWaterMark();
+    void loadCropWaterMarkValues(const LSMediaPtr& media);
+    void setWaterMarkControlsEnabled(bool enabled);
+    void applyWaterMarkTypeRule();
+    void showCropLabels(const QRectF& crop);
+    void controlTextDidChange(QObject* sender);
+    void storeWaterMarkSettings();
+
+    QPointer<MainWndController> m_delegate;
+    LSMediaPtr m_curMedia;
+    int m_iLastSelIndex = -1;
+    std::unique_ptr<LSMediaPlayer> m_pMediaPlayer;
+    QTimer* m_timerSlider = nullptr;
+    int m_timerTicks = 0;
+    int64_t m_lLastTime = 0;
+    bool m_wmRefreshPretected = false;
+    bool m_reloadingTable = false;
+    bool m_ending = false;
+
+    TCRMediaListModel* m_model = nullptr;
+    QTableView* m_tbView = nullptr;
+    QLabel* m_lblMediaTitle = nullptr;
+    QFrame* m_boxPlayer = nullptr;
+    QPushButton* m_btnPlay = nullptr;
+    QPushButton* m_btnPrev = nullptr;
+    QPushButton* m_btnNext = nullptr;
+    QPushButton* m_btnSplit = nullptr;
+    QPushButton* m_btnDone = nullptr;
+    QPushButton* m_btnTrimReset = nullptr;
+    QPushButton* m_btnJumpStart = nullptr;
+    QPushButton* m_btnJumpEnd = nullptr;
+    QSlider* m_sliderVolume = nullptr;
+    SplitSliderView* m_viewSplit = nullptr;
+    QLabel* m_lblCurTime = nullptr;
+    GXTimeEditView* m_timeViewStartTime = nullptr;
+    GXTimeEditView* m_timeViewEndTime = nullptr;
+    GXTimeEditView* m_timeViewTrimedLength = nullptr;
+    GXTimeEditView* m_timeViewSplitPoint = nullptr;
+
+    QButtonGroup* m_mtrixCropMode = nullptr;
+    QPushButton* m_btnCropReset = nullptr;
+    QLabel* m_lblCropedSize = nullptr;
+    QLabel* m_lblOrigenSize = nullptr;
+    QButtonGroup* m_mtrixWMOption = nullptr;
+    QLineEdit* m_lblWMText = nullptr;
+    MyStepTxtField* m_lblWMTextSize = nullptr;
+    QSpinBox* m_stepperWMTextSize = nullptr;
+    ZKColorWell* m_colorWMText = nullptr;
+    ZKColorWell* m_colorWMTextBg = nullptr;
+    QCheckBox* m_btnWMTextBgColor = nullptr;
+    QPushButton* m_btnWMBrowse = nullptr;
+    QPushButton* m_btnWMReset = nullptr;
+    MyImageView* m_imgViewWM = nullptr;
+    QComboBox* m_pBtnWMLocation = nullptr;
+    QSlider* m_sliderWMTAlpha = nullptr;
+    QLabel* m_lblTransValue = nullptr;
+};
