@@ -3,6 +3,7 @@
 // a picture of each window.
 #include "App/Translations.h"
 #include "Common/WindowController/ConvertWndCtl.h"
+#include "Common/WindowController/TCRWndController.h"
 #include "Common/WindowController/MainWndController.h"
 #include "Common/WindowController/ZKLoadingWndCtl.h"
 #include "Online/ZKAboutWndCtl.h"
@@ -109,6 +110,9 @@ TEST_F(GermanLayout, MainWindowAndItsSheets)
     ZKLoadingWndCtl loading(&window);
     loading.updateSubTitle(QStringLiteral("Testbild.mp4"));
     check("loading", &loading);
+
+    TCRWndController edit(&window);
+    check("edit-window", &edit);
 }
 
 TEST_F(GermanLayout, AuxiliaryWindows)

@@ -27,6 +27,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -65,7 +66,6 @@ void TCRWndController::setPictureChooser(PictureChooser chooser)
 QWidget* TCRWndController::buildCropWaterMarkArea()
 {
     auto* area = new QWidget(this);
-    area->setMinimumWidth(260);
     auto* column = new QVBoxLayout(area);
     column->setContentsMargins(0, 0, 0, 0);
 
@@ -178,6 +178,8 @@ QWidget* TCRWndController::buildCropWaterMarkArea()
 
     column->addWidget(wmBox);
     column->addStretch(1);
+    // Never narrower than its controls need in the current language.
+    area->setMinimumWidth(std::max(260, column->minimumSize().width()));
     return area;
 }
 
