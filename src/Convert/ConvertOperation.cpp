@@ -135,8 +135,9 @@ void ConvertOperation::main()
         // The tool could not write there either (missing or read-only folder).
         std::lock_guard lock(m_mutex);
         m_ended = true;
-        setFailureMessage(QStringLiteral("The output file %1 could not be created: %2")
-                .arg(m_outputPath, QString::fromLocal8Bit(std::strerror(reserveError))));
+        const QString reason = QString::fromLocal8Bit(std::strerror(reserveError));
+        rememberOutput(QStringLiteral("%1: %2\n").arg(m_outputPath, reason));
+        setFailureMessage(QStringLiteral("The output file %1 could not be created: %2").arg(m_outputPath, reason));
         m_media->setCvtState(CvtStateFailed);
         return;
     }
@@ -278,7 +279,6 @@ void ConvertOperation::setFailureMessage(const QString& message)
             return;
         m_failureMessage = message;
     }
-    rememberOutput(QLatin1Char('\n') + message + QLatin1Char('\n'));
 }
 
 QString ConvertOperation::failureMessage() const

@@ -74,8 +74,8 @@ public:
     // Whether dLeftTime holds a measured estimate yet (not the initial guess).
     bool hasTimeLeftEstimate() const { return m_hasEstimate.load(); }
     // Why the job ended Failed, in one line ("ffmpeg could not be started:
-    // ..."); empty while it has not failed. The same line ends
-    // lastOutputLines().
+    // ..."); empty while it has not failed. The tool's own last lines stay
+    // in lastOutputLines().
     QString failureMessage() const;
 
     // A tool that prints nothing for this many seconds of its running time

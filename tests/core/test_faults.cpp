@@ -249,7 +249,6 @@ TEST_F(Faults, AToolThatCannotStartEndsFailedWithTheReason)
         EXPECT_TRUE(op->failureMessage().startsWith("ffmpeg could not be started: " + c.program))
             << op->failureMessage().toStdString();
         EXPECT_TRUE(op->failureMessage().endsWith(c.message)) << op->failureMessage().toStdString();
-        EXPECT_EQ(op->lastOutputLines().value(op->lastOutputLines().size() - 1), op->failureMessage());
         EXPECT_TRUE(outputFiles().isEmpty()) << outputFiles().join(' ').toStdString();
     }
 }
