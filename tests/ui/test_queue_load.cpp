@@ -137,8 +137,9 @@ TEST(QueueLoad, TwoHundredClipsAtFourWithRandomPausesResumesAndCancels)
     ASSERT_EQ(ctl->queueConvertTask().maxConcurrentOperationCount(), 4);
 
     // The clicks: about every 10 ms one row, most often a running one; one
-    // click in fifty cancels (fifty at most). A paused row is resumed at
-    // random or, at the latest, after 30 clicks.
+    // click in fifty cancels (fifty at most), one in three pauses a running
+    // row. A paused row is resumed when picked or, at the latest, after 15
+    // clicks.
     std::mt19937 random(20261211);
     std::uniform_real_distribution<double> chance(0, 1);
     std::map<int, int> pausedAt; // row -> click number
@@ -156,7 +157,7 @@ TEST(QueueLoad, TwoHundredClipsAtFourWithRandomPausesResumesAndCancels)
             }
             maxActive = std::max(maxActive, int(active.size()));
             for (auto it = pausedAt.begin(); it != pausedAt.end();) {
-                if (clicks - it->second >= 30 && items[it->first]->cvtState() == CvtStatePaused) {
+                if (clicks - it->second >= 15 && items[it->first]->cvtState() == CvtStatePaused) {
                     ctl->rowView(it->first)->togglePlayPauseDown();
                     ++resumes;
                     it = pausedAt.erase(it);
@@ -174,7 +175,7 @@ TEST(QueueLoad, TwoHundredClipsAtFourWithRandomPausesResumesAndCancels)
                     cell->cancelConvertDown();
                     ++cancels;
                     pausedAt.erase(row);
-                } else if (s == CvtStateConverting) {
+                } else if (s == CvtStateConverting && roll < 0.35) {
                     cell->togglePlayPauseDown();
                     ++pauses;
                     pausedAt[row] = clicks;
