@@ -446,7 +446,16 @@ int ConvertOperation::reserveOutputPath()
 
 void ConvertOperation::removeOutput()
 {
-    if (m_outputReserved && !m_outputPath.isEmpty())
-        QFile::remove(m_outputPath);
+    if (m_outputReserved && !m_outputPath.isEmpty() && !QFile::remove(m_outputPath)) {
+        // A folder made read-only keeps its entries: the unfinished file is
+        // at least emptied, so that nothing half-written passes for a result.
+        const QFileInfo info(m_outputPath);
+        if (info.isFile() && !info.isSymLink()) {
+            QFile file(m_outputPath);
+            const bool emptied = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+            rememberOutput(QStringLiteral("\nThe unfinished output file %1 could not be removed%2\n")
+                    .arg(m_outputPath, emptied ? QStringLiteral("; it was emptied") : QString()));
+        }
+    }
     m_outputReserved = false;
 }

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QRegularExpression>
 #include <QTimer>
@@ -17,12 +18,16 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 
 namespace {
 
 constexpr double kLeftTimeCap = 100000.0;
 constexpr size_t kKeptOutputLines = 20;
+
+std::atomic<double> g_stallTimeout { 300.0 };
+std::atomic<double> g_stopGrace { 5.0 };
 
 // Reads "frame=%d" at the very start of the text: blanks after the equals
 // sign are skipped, then an optional sign and digits.
@@ -59,6 +64,15 @@ std::optional<double> firstTimePosition(const QString& text)
     if (!pattern.match(stamp).hasMatch())
         return std::nullopt;
     return GlobalFun::getSecondsByTimeString(stamp);
+}
+
+// The tool's own words for an output it could not write. It goes on (and
+// may end with status 0) after a failed trailer or close.
+bool isWriteFailure(const QString& line)
+{
+    return line.startsWith(QLatin1String("Error writing trailer of "))
+        || line.startsWith(QLatin1String("Error closing file "))
+        || line.startsWith(QLatin1String("av_interleaved_write_frame(): "));
 }
 
 int64_t steadyNanoseconds()
@@ -131,9 +145,10 @@ void ConvertOperation::main()
         // The tool could not write there either (missing or read-only folder).
         std::lock_guard lock(m_mutex);
         m_ended = true;
+        const QString reason = QString::fromLocal8Bit(std::strerror(reserveError));
+        rememberOutput(QStringLiteral("%1: %2\n").arg(m_outputPath, reason));
+        setFailureMessage(QStringLiteral("The output file %1 could not be created: %2").arg(m_outputPath, reason));
         m_media->setCvtState(CvtStateFailed);
-        rememberOutput(
-            QStringLiteral("%1: %2\n").arg(m_outputPath, QString::fromLocal8Bit(std::strerror(reserveError))));
         return;
     }
 
@@ -167,6 +182,10 @@ void ConvertOperation::runTool(const QStringList& args)
         m_clockStartNs = steadyNanoseconds();
         m_pausedTotalNs = 0;
         m_pausedSinceNs = 0;
+        m_lastOutputClock = 0;
+        m_stopRequestedNs = 0;
+        m_killSent = false;
+        m_stalled = false;
         wraperTask = std::make_unique<TaskWrapper>(this, args);
         // Set before the launch: a program that cannot start reports its end
         // from inside startProcess.
@@ -184,9 +203,113 @@ void ConvertOperation::runTool(const QStringList& args)
         QTimer::singleShot(1000, &loop, &QEventLoop::quit);
         loop.exec();
         m_waitLoop = nullptr;
+        if (bIsConverting.load())
+            watchRunningTool();
     }
 
     finishRun();
+}
+
+void ConvertOperation::requestStopLocked()
+{
+    if (m_stopRequestedNs.load() == 0)
+        m_stopRequestedNs = steadyNanoseconds();
+    wraperTask->stopProcess();
+}
+
+void ConvertOperation::watchRunningTool()
+{
+    std::lock_guard lock(m_mutex);
+    if (!wraperTask || m_ended)
+        return;
+    if (const int64_t since = m_stopRequestedNs.load()) {
+        // A tool that ignores the termination request (or is stuck) is
+        // killed, so that the job always ends.
+        if (!m_killSent && double(steadyNanoseconds() - since) / 1e9 >= g_stopGrace.load()) {
+            m_killSent = true;
+            wraperTask->killProcess();
+        }
+        return;
+    }
+    // A paused tool is silent on purpose; its clock stands still meanwhile.
+    if (m_pausedSinceNs.load() != 0)
+        return;
+    const double silent = runningClock() - m_lastOutputClock.load();
+    const double limit = g_stallTimeout.load();
+    if (limit > 0 && silent >= limit) {
+        m_stalled = true;
+        setFailureMessage(
+            QStringLiteral("ffmpeg stopped responding: no output for %1 seconds").arg(std::round(silent)));
+        requestStopLocked();
+    }
+}
+
+QString ConvertOperation::exitMessageLocked() const
+{
+    const int code = iExitCode;
+    // The runner reports a program it could not start as a shell would
+    // (127 missing, 126 not executable); the file itself tells which.
+    const QString program = wraperTask ? wraperTask->arguments().value(0) : QString();
+    const QFileInfo programFile(program);
+    const bool launchFailed = (code == 127 && !programFile.exists())
+        || (code == 126 && (!programFile.isFile() || !programFile.isExecutable()));
+    if (launchFailed) {
+        if (program.isEmpty())
+            return QStringLiteral("ffmpeg could not be started: the program was not found");
+        return code == 127 ? QStringLiteral("ffmpeg could not be started: %1 was not found").arg(program)
+                           : QStringLiteral("ffmpeg could not be started: %1 is not an executable program").arg(program);
+    }
+    if (code > 128 && code < 128 + 65) {
+        const int signal = code - 128;
+        return QStringLiteral("ffmpeg was ended by signal %1 (%2)")
+            .arg(signal)
+            .arg(QString::fromLocal8Bit(::strsignal(signal)));
+    }
+    // A full disk is the most common cause of a write failure; it gets its
+    // own words.
+    const QString noSpace = QString::fromLocal8Bit(std::strerror(ENOSPC));
+    QStringList lines = lastOutputLines();
+    const QString writeFailure = writeFailureLine();
+    if (!writeFailure.isEmpty())
+        lines.prepend(writeFailure);
+    for (const QString& line : std::as_const(lines)) {
+        if (line.contains(noSpace) || line.contains(QLatin1String("No space left on device")))
+            return QStringLiteral("The output disk is full: %1").arg(line);
+    }
+    if (!writeFailure.isEmpty())
+        return QStringLiteral("ffmpeg could not write the output: %1").arg(writeFailure);
+    return QStringLiteral("ffmpeg failed with exit status %1").arg(code);
+}
+
+void ConvertOperation::setFailureMessage(const QString& message)
+{
+    {
+        std::lock_guard lock(m_outputMutex);
+        if (!m_failureMessage.isEmpty())
+            return;
+        m_failureMessage = message;
+    }
+}
+
+QString ConvertOperation::failureMessage() const
+{
+    std::lock_guard lock(m_outputMutex);
+    return m_failureMessage;
+}
+
+void ConvertOperation::setStallTimeout(double seconds)
+{
+    g_stallTimeout = seconds;
+}
+
+double ConvertOperation::stallTimeout()
+{
+    return g_stallTimeout.load();
+}
+
+void ConvertOperation::setStopGracePeriod(double seconds)
+{
+    g_stopGrace = seconds;
 }
 
 void ConvertOperation::finishRun()
@@ -195,13 +318,25 @@ void ConvertOperation::finishRun()
     {
         std::lock_guard lock(m_mutex);
         m_ended = true;
-        runner = std::move(wraperTask);
         if (m_userCancelled.load()) {
             m_media->setCvtState(CvtStateCanceled);
             removeOutput();
-        } else if (iExitCode != 0) {
-            m_media->setCvtState(CvtStateFailed);
+        } else if (iExitCode != 0 || m_stalled.load()) {
+            setFailureMessage(exitMessageLocked());
             removeOutput();
+            m_media->setCvtState(CvtStateFailed);
+        } else if (!writeFailureLine().isEmpty()) {
+            // iExitCode keeps the tool's own status.
+            setFailureMessage(exitMessageLocked());
+            removeOutput();
+            m_media->setCvtState(CvtStateFailed);
+        } else if (const QFileInfo result(m_outputPath); !result.isFile() || result.size() == 0) {
+            // The folder was removed (or the file replaced) while the tool
+            // wrote into it: success without a result is a failure.
+            setFailureMessage(
+                QStringLiteral("ffmpeg reported success, but the output file %1 is missing or empty").arg(m_outputPath));
+            removeOutput();
+            m_media->setCvtState(CvtStateFailed);
         } else {
             m_media->dProgress = 100.0f;
             m_media->dLeftTime = 0.0;
@@ -220,6 +355,7 @@ void ConvertOperation::finishRun()
             }
             m_media->setCvtState(CvtStateFinished);
         }
+        runner = std::move(wraperTask);
     }
     // The runner goes on the thread that started it, outside any callback.
     runner.reset();
@@ -236,7 +372,7 @@ void ConvertOperation::cancel()
                 if (m_media->cvtState() == CvtStatePaused)
                     wraperTask->resume();
                 m_media->setCvtState(CvtStateCanceled);
-                wraperTask->stopProcess();
+                requestStopLocked();
             } else {
                 m_media->setCvtState(CvtStateCanceled);
                 bIsConverting = false;
@@ -302,8 +438,10 @@ void ConvertOperation::appendOutput(const QString& output)
 {
     if (output.isEmpty())
         return;
+    const double clock = runningClock();
+    m_lastOutputClock = clock;
     rememberOutput(output);
-    handleOutput(output, runningClock());
+    handleOutput(output, clock);
 }
 
 void ConvertOperation::handleOutput(const QString& text, double clock)
@@ -364,6 +502,8 @@ void ConvertOperation::rememberOutput(const QString& text)
         if (c != QLatin1Char('\n') && c != QLatin1Char('\r'))
             continue;
         const QString line = pending.mid(start, i - start).trimmed();
+        if (m_writeFailureLine.isEmpty() && isWriteFailure(line))
+            m_writeFailureLine = line;
         if (!line.isEmpty()) {
             m_lastLines.push_back(line);
             if (m_lastLines.size() > kKeptOutputLines)
@@ -374,6 +514,14 @@ void ConvertOperation::rememberOutput(const QString& text)
     m_partialLine = pending.mid(start);
     if (m_partialLine.size() > 4096)
         m_partialLine = m_partialLine.right(4096);
+}
+
+QString ConvertOperation::writeFailureLine() const
+{
+    std::lock_guard lock(m_outputMutex);
+    if (m_writeFailureLine.isEmpty() && isWriteFailure(m_partialLine.trimmed()))
+        return m_partialLine.trimmed();
+    return m_writeFailureLine;
 }
 
 QStringList ConvertOperation::lastOutputLines() const

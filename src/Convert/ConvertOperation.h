@@ -79,6 +79,19 @@ public:
     bool wasCancelledByUser() const { return m_userCancelled.load(); }
     // Whether dLeftTime holds a measured estimate yet (not the initial guess).
     bool hasTimeLeftEstimate() const { return m_hasEstimate.load(); }
+    // Why the job ended Failed, in one line ("ffmpeg could not be started:
+    // ..."); empty while it has not failed. The tool's own last lines stay
+    // in lastOutputLines().
+    QString failureMessage() const;
+
+    // A tool that prints nothing for this many seconds of its running time
+    // (paused time left out) is taken as hung: it is stopped and the job
+    // fails. Process-wide; 300 seconds unless set.
+    static void setStallTimeout(double seconds);
+    static double stallTimeout();
+    // How long a tool asked to stop (cancel, hang) may take before it is
+    // killed. Process-wide; 5 seconds unless set.
+    static void setStopGracePeriod(double seconds);
 
     std::unique_ptr<TaskWrapper> wraperTask;
     std::atomic<bool> bIsConverting { false };
@@ -98,9 +111,16 @@ private:
     int reserveOutputPath(); // 0, or the errno of the failure
     void removeOutput();
     void runTool(const QStringList& args);
+    // Once per wait slice on the worker thread: ends a hung tool, and kills
+    // one that outlives its stop request.
+    void watchRunningTool();
+    void requestStopLocked();
     void finishRun();
+    QString exitMessageLocked() const;
+    void setFailureMessage(const QString& message);
     double runningClock() const;
     void rememberOutput(const QString& text);
+    QString writeFailureLine() const;
 
     std::shared_ptr<LSMedia> m_media;
     QString m_videoFolder;
@@ -119,10 +139,21 @@ private:
     std::atomic<int64_t> m_clockStartNs { 0 };
     std::atomic<int64_t> m_pausedTotalNs { 0 };
     std::atomic<int64_t> m_pausedSinceNs { 0 }; // 0 while not paused
+    // The running clock at the tool's last output.
+    std::atomic<double> m_lastOutputClock { 0 };
+    // Steady-clock time of the request to stop the tool (cancel or hang), 0
+    // for none; written under m_mutex.
+    std::atomic<int64_t> m_stopRequestedNs { 0 };
+    bool m_killSent = false; // under m_mutex
+    std::atomic<bool> m_stalled { false };
 
     QEventLoop* m_waitLoop = nullptr; // worker thread only
 
     mutable std::mutex m_outputMutex;
     std::deque<QString> m_lastLines;
     QString m_partialLine;
+    QString m_failureMessage;
+    // The tool said it could not write its output (a full disk), which it
+    // reports with exit status 0 when only the trailer or the close failed.
+    QString m_writeFailureLine;
 };

@@ -266,6 +266,13 @@ void TaskWrapper::stopProcess()
     }
 }
 
+void TaskWrapper::killProcess()
+{
+    stopProcess();
+    std::lock_guard lock(m_signalMutex);
+    sendSignalLocked(SIGKILL);
+}
+
 bool TaskWrapper::sendSignalLocked(int signal)
 {
     if (!m_started || m_reaped)

@@ -53,6 +53,10 @@ public:
     // tells the controller processFinished (on the starting thread). A
     // suspended process acts on the request once it is resumed.
     void stopProcess();
+    // Ends the process at once (SIGKILL, which also ends a suspended one)
+    // for a process that does not act on stopProcess; the run then ends as
+    // for any signal. Implies stopProcess.
+    void killProcess();
     // SIGSTOP / SIGCONT; suspensions and resumptions balance.
     void suspend();
     void resume();

@@ -1,7 +1,9 @@
 #include "Platform/UserDefaults.h"
 
 #include <QDataStream>
+#include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
 #include <QStandardPaths>
@@ -12,6 +14,16 @@ QString standardSettingsPath()
 {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     return base + QStringLiteral("/trelvio/Trelvio 3.conf");
+}
+
+// A free name beside the file for keeping an unreadable copy.
+QString asideName(const QString& filePath)
+{
+    const QString base = filePath + QStringLiteral(".corrupt");
+    QString candidate = base;
+    for (int n = 1; QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink(); ++n)
+        candidate = base + QStringLiteral("-%1").arg(n);
+    return candidate;
 }
 
 }  // namespace
@@ -26,7 +38,25 @@ UserDefaults::UserDefaults(const QString& filePath)
 {
     QDir().mkpath(QFileInfo(filePath).absolutePath());
     m_settings = std::make_unique<QSettings>(filePath, QSettings::IniFormat);
+    // Sections are parsed when first used: all of them are parsed now, so
+    // that the status tells at once whether the whole file could be read.
+    (void)m_settings->allKeys();
     m_loadFailed = m_settings->status() != QSettings::NoError;
+    if (m_loadFailed && QFileInfo::exists(filePath)) {
+        // The next write would replace the file with only what could be
+        // read of it: the user's settings are moved aside instead, and the
+        // store starts afresh.
+        m_settings.reset();
+        const QString aside = asideName(filePath);
+        if (QFile::rename(filePath, aside)) {
+            m_setAsidePath = aside;
+            qWarning("The settings file %s could not be read; it was kept as %s and the default settings are used",
+                qPrintable(filePath), qPrintable(aside));
+        } else {
+            qWarning("The settings file %s could not be read, nor kept aside", qPrintable(filePath));
+        }
+        m_settings = std::make_unique<QSettings>(filePath, QSettings::IniFormat);
+    }
 }
 
 UserDefaults::~UserDefaults()
@@ -136,12 +166,27 @@ bool UserDefaults::synchronize()
 {
     QMutexLocker lock(&m_mutex);
     m_settings->sync();
-    return m_settings->status() == QSettings::NoError;
+    const bool ok = m_settings->status() == QSettings::NoError;
+    // The values stay in memory and the program goes on; the failure is
+    // reported once, not at every change.
+    if (!ok && !m_syncFailureReported) {
+        m_syncFailureReported = true;
+        qWarning("The settings file %s could not be saved; changes are kept until the program ends",
+            qPrintable(m_settings->fileName()));
+    }
+    if (ok)
+        m_syncFailureReported = false;
+    return ok;
 }
 
 bool UserDefaults::loadFailed() const
 {
     return m_loadFailed;
+}
+
+QString UserDefaults::setAsidePath() const
+{
+    return m_setAsidePath;
 }
 
 QByteArray UserDefaults::archivedColor(const QColor& color)

@@ -56,8 +56,13 @@ public:
     // Writes pending changes to disk now; false when the file cannot be written.
     bool synchronize();
 
-    // True when the file on disk could not be read at start (corrupt or unreadable).
+    // True when the file on disk could not be read at start (corrupt or
+    // unreadable). Such a file is kept aside (see setAsidePath) and the store
+    // starts from the registered values, so writing never replaces it.
     bool loadFailed() const;
+    // Where the unreadable file was moved ("<file>.corrupt", numbered when
+    // taken); empty when nothing was moved.
+    QString setAsidePath() const;
 
     static QByteArray archivedColor(const QColor& color);
     static std::optional<QColor> unarchivedColor(const QByteArray& data);
@@ -67,4 +72,6 @@ private:
     std::unique_ptr<QSettings> m_settings;
     QVariantMap m_registered;
     bool m_loadFailed = false;
+    bool m_syncFailureReported = false;
+    QString m_setAsidePath;
 };

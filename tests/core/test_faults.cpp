@@ -1,0 +1,609 @@
+// Faults against the real conversion engine: a tool that cannot start, is
+// killed, hangs or ignores its stop request; an output folder removed or
+// made read-only while the tool writes; a full output disk; cancel while
+// paused and rapid pause/resume; a settings file that is corrupt or cannot
+// be written. Every job must end, with a final state and a message, and
+// leave nothing half-written under its output name.
+#include "Convert/ConvertOperation.h"
+#include "Media/LSMedia.h"
+#include "Platform/OperationQueue.h"
+#include "Platform/UserDefaults.h"
+#include "RAZedIruvIvizor/ZKUtils.h"
+#include "support/TestMedia.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// Generous guards against a hang; nothing here measures speed.
+constexpr double kEndGuardSeconds = 60;
+
+bool waitFor(const std::function<bool()>& condition, double seconds = kEndGuardSeconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+char processState(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return '?';
+    const QByteArray stat = f.readAll();
+    const qsizetype close = stat.lastIndexOf(')');
+    return close >= 0 && close + 2 < stat.size() ? stat.at(close + 2) : '?';
+}
+
+// Neither running nor left as a zombie.
+bool processGone(qint64 pid)
+{
+    errno = 0;
+    return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == -1 && errno == ESRCH;
+}
+
+// A root test process passes every permission check; this takes the
+// file-permission overrides out of the calling thread's effective
+// capabilities (threads it starts meanwhile inherit that), so that a
+// read-only folder is read-only for the engine too. Nothing to do for
+// other users.
+class PermissionsApply {
+public:
+    PermissionsApply()
+    {
+        if (::geteuid() != 0)
+            return;
+        __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
+        if (::syscall(SYS_capget, &header, m_saved) != 0)
+            return;
+        __user_cap_data_struct lowered[2] = { m_saved[0], m_saved[1] };
+        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
+        m_active = ::syscall(SYS_capset, &header, lowered) == 0;
+    }
+    ~PermissionsApply()
+    {
+        if (!m_active)
+            return;
+        __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
+        ::syscall(SYS_capset, &header, m_saved);
+    }
+    PermissionsApply(const PermissionsApply&) = delete;
+    PermissionsApply& operator=(const PermissionsApply&) = delete;
+    bool effective() const { return ::geteuid() != 0 || m_active; }
+
+private:
+    __user_cap_data_struct m_saved[2] {};
+    bool m_active = false;
+};
+
+std::shared_ptr<LSMedia> videoItem(const QString& path, double length)
+{
+    auto m = std::make_shared<LSMedia>();
+    m->filePath = path;
+    m->mediaType = 0;
+    m->duration = length;
+    m->pixWidth = 320;
+    m->pixHeight = 240;
+    m->display_aspect_ratio = { 4, 3 };
+    m->strOutFileName = QStringLiteral("out");
+    m->strOutFileExt = QStringLiteral("mp4");
+    m->vOVCodecName = QStringLiteral("mpeg4");
+    m->dVOBitrate = 300;
+    m->iOWidth = 160;
+    m->iOHeight = 120;
+    m->strOResolution = QStringLiteral("160*120");
+    m->vOFps = 25;
+    m->vOACodecName = QStringLiteral("aac");
+    m->dAOBitrate = 64;
+    m->dAOSamplerate = 44100;
+    m->dTrimLength = length;
+    return m;
+}
+
+// The stand-ins find their output as the last argument.
+const char* const kOutputIsLast = "for a; do out=\"$a\"; done\n";
+
+class Faults : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_out = m_dir.filePath("out");
+        QDir().mkpath(m_out);
+        m_queue.setMaxConcurrentOperationCount(2);
+        ConvertOperation::setStopGracePeriod(2);
+    }
+
+    void TearDown() override
+    {
+        for (auto& op : m_ops)
+            op->cancel();
+        m_queue.waitUntilAllOperationsAreFinished();
+        ZKUtils::setFFMpegPathOverride(QString());
+        ConvertOperation::setStallTimeout(300);
+        ConvertOperation::setStopGracePeriod(5);
+        if (m_feeder.state() != QProcess::NotRunning) {
+            m_feeder.kill();
+            m_feeder.waitForFinished();
+        }
+        ::chmod(QFile::encodeName(m_out).constData(), 0755);
+    }
+
+    std::shared_ptr<ConvertOperation> start(const std::shared_ptr<LSMedia>& m)
+    {
+        auto op = std::make_shared<ConvertOperation>(m);
+        op->setOutputFolders(m_out, m_out);
+        m_ops.push_back(op);
+        m_queue.addOperation(op);
+        return op;
+    }
+
+    QString script(const QString& name, const QString& body, QFile::Permissions permissions
+        = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n");
+        f.write(body.toUtf8());
+        f.close();
+        f.setPermissions(permissions);
+        return path;
+    }
+
+    // A real-time source read from a named pipe: the conversion lasts as
+    // long as the feed (`seconds`), or until cancelled for a long one.
+    // ffmpeg reads about five seconds of it before it starts converting.
+    QString liveSource(double seconds)
+    {
+        const QString fifo = m_dir.filePath("feed.ts");
+        EXPECT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        m_feeder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_feeder.start(TestMedia::ffmpegPath(),
+            { "-nostdin", "-v", "error", "-re", "-f", "lavfi", "-i",
+                QStringLiteral("testsrc2=size=320x240:rate=25:duration=%1").arg(seconds), "-f", "lavfi", "-i",
+                QStringLiteral("sine=duration=%1").arg(seconds), "-c:v", "mpeg2video", "-c:a", "mp2", "-f", "mpegts",
+                "-y", fifo });
+        EXPECT_TRUE(m_feeder.waitForStarted());
+        return fifo;
+    }
+
+    bool ended(const std::shared_ptr<ConvertOperation>& op)
+    {
+        return waitFor([&] { return op->isFinished(); });
+    }
+
+    // Waits until the job's tool runs and has shown progress; its pid.
+    qint64 runningTool(const std::shared_ptr<ConvertOperation>& op, float progress = 0)
+    {
+        qint64 pid = 0;
+        waitFor([&] {
+            pid = op->toolProcessId();
+            return pid > 0 && op->mediaToConvert()->dProgress.load() > progress;
+        });
+        return pid;
+    }
+
+    QStringList outputFiles() const { return QDir(m_out).entryList(QDir::Files | QDir::Hidden); }
+
+    // Nothing under the output name that could pass for a result.
+    void expectNoResult(const std::shared_ptr<ConvertOperation>& op)
+    {
+        const QFileInfo info(op->outputPath());
+        EXPECT_TRUE(!info.exists() || info.size() == 0)
+            << op->outputPath().toStdString() << " has " << info.size() << " bytes";
+    }
+
+    QTemporaryDir m_dir;
+    QString m_out;
+    OperationQueue m_queue;
+    std::vector<std::shared_ptr<ConvertOperation>> m_ops;
+    QProcess m_feeder;
+};
+
+TEST_F(Faults, AToolThatCannotStartEndsFailedWithTheReason)
+{
+    QDir().mkpath(m_dir.filePath("a-folder"));
+    const struct {
+        const char* what;
+        QString program;
+        int status;
+        QString message;
+    } cases[] = {
+        { "missing", m_dir.filePath("no-such-ffmpeg"), 127, "was not found" },
+        { "not executable", script("plain-file", "exit 0\n", QFile::ReadOwner | QFile::WriteOwner), 126,
+            "is not an executable program" },
+        { "a folder", m_dir.filePath("a-folder"), 126, "is not an executable program" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZKUtils::setFFMpegPathOverride(c.program);
+        auto op = start(videoItem("/in/a.mp4", 10));
+        ASSERT_TRUE(ended(op));
+        EXPECT_EQ(op->mediaToConvert()->cvtState(), CvtStateFailed);
+        EXPECT_EQ(op->iExitCode, c.status);
+        EXPECT_TRUE(op->failureMessage().startsWith("ffmpeg could not be started: " + c.program))
+            << op->failureMessage().toStdString();
+        EXPECT_TRUE(op->failureMessage().endsWith(c.message)) << op->failureMessage().toStdString();
+        EXPECT_TRUE(outputFiles().isEmpty()) << outputFiles().join(' ').toStdString();
+    }
+}
+
+TEST_F(Faults, AToolKilledMidRunEndsFailedAndItsPartialOutputGoes)
+{
+    auto op = start(videoItem(liveSource(60), 60));
+    const qint64 pid = runningTool(op, 1);
+    ASSERT_GT(pid, 0);
+    ASSERT_GT(QFileInfo(op->outputPath()).size(), 0) << "the tool has written part of the file";
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
+    ASSERT_TRUE(ended(op));
+    EXPECT_EQ(op->mediaToConvert()->cvtState(), CvtStateFailed);
+    EXPECT_EQ(op->iExitCode, 128 + SIGKILL);
+    EXPECT_TRUE(op->failureMessage().startsWith("ffmpeg was ended by signal 9")) << op->failureMessage().toStdString();
+    EXPECT_TRUE(outputFiles().isEmpty()) << outputFiles().join(' ').toStdString();
+    EXPECT_TRUE(processGone(pid));
+}
+
+TEST_F(Faults, AHungToolIsStoppedAndTheJobFails)
+{
+    const struct {
+        const char* what;
+        const char* body;
+        int status;
+    } cases[] = {
+        { "silent from the start", "exec sleep 600\n", 128 + SIGTERM },
+        { "silent after some progress", "printf 'frame=    5 fps=5\\r'\nexec sleep 600\n", 128 + SIGTERM },
+        { "deaf to the stop request", "trap '' TERM\nprintf 'frame=    5 fps=5\\r'\nexec sleep 600\n", 128 + SIGKILL },
+    };
+    ConvertOperation::setStallTimeout(2);
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZKUtils::setFFMpegPathOverride(script(QStringLiteral("hung-%1").arg(++n),
+            QString::fromLatin1(kOutputIsLast) + "printf partial > \"$out\"\n" + c.body));
+        auto op = start(videoItem("/in/a.mp4", 10));
+        qint64 pid = 0;
+        ASSERT_TRUE(waitFor([&] { return (pid = op->toolProcessId()) > 0; }));
+        ASSERT_TRUE(ended(op));
+        EXPECT_EQ(op->mediaToConvert()->cvtState(), CvtStateFailed);
+        EXPECT_EQ(op->iExitCode, c.status);
+        EXPECT_TRUE(op->failureMessage().startsWith("ffmpeg stopped responding: no output for "))
+            << op->failureMessage().toStdString();
+        EXPECT_FALSE(op->wasCancelledByUser());
+        EXPECT_TRUE(outputFiles().isEmpty()) << outputFiles().join(' ').toStdString();
+        EXPECT_TRUE(processGone(pid));
+    }
+}
+
+TEST_F(Faults, APausedToolIsNotTakenForAHungOne)
+{
+    // 30 progress lines 0.1 s apart, then the result; the pause lasts well
+    // beyond the silence allowed.
+    ConvertOperation::setStallTimeout(1.5);
+    ZKUtils::setFFMpegPathOverride(script("steady",
+        QString::fromLatin1(kOutputIsLast)
+            + "i=1; while [ $i -le 30 ]; do printf 'frame= %d fps=10\\r' $((i*10)); sleep 0.1; i=$((i+1)); done\n"
+              "printf result > \"$out\"\n"));
+    auto op = start(videoItem("/in/a.mp4", 100));
+    ASSERT_GT(runningTool(op), 0);
+    op->pause();
+    ASSERT_EQ(op->mediaToConvert()->cvtState(), CvtStatePaused);
+    QThread::msleep(4000);
+    EXPECT_EQ(op->mediaToConvert()->cvtState(), CvtStatePaused);
+    op->resume();
+    ASSERT_TRUE(ended(op));
+    EXPECT_EQ(op->mediaToConvert()->cvtState(), CvtStateFinished) << op->failureMessage().toStdString();
+    EXPECT_TRUE(op->failureMessage().isEmpty());
+    EXPECT_EQ(outputFiles(), QStringList { "out.mp4" });
+}
+
+TEST_F(Faults, CancelWhilePausedEndsCanceledWhateverTheTool)
+{
+    const struct {
+        const char* what;
+        bool realTool;
+        const char* body;
+    } cases[] = {
+        { "ffmpeg", true, nullptr },
+        { "a tool deaf to the stop request", false,
+            "trap '' TERM\nprintf partial > \"$out\"\nwhile :; do printf 'frame=    5 fps=5\\r'; sleep 0.2; done\n" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::shared_ptr<LSMedia> item;
+        if (c.realTool) {
+            item = videoItem(liveSource(60), 60);
+        } else {
+            ZKUtils::setFFMpegPathOverride(script("deaf", QString::fromLatin1(kOutputIsLast) + c.body));
+            item = videoItem("/in/a.mp4", 100);
+        }
+        auto op = start(item);
+        const qint64 pid = runningTool(op);
+        ASSERT_GT(pid, 0);
+        op->pause();
+        ASSERT_TRUE(waitFor([&] { return processState(pid) == 'T'; }, 10));
+        op->cancel();
+        EXPECT_EQ(item->cvtState(), CvtStateCanceled);
+        ASSERT_TRUE(ended(op));
+        EXPECT_EQ(item->cvtState(), CvtStateCanceled);
+        EXPECT_TRUE(op->wasCancelledByUser());
+        EXPECT_TRUE(op->failureMessage().isEmpty());
+        EXPECT_TRUE(processGone(pid));
+        EXPECT_TRUE(outputFiles().isEmpty()) << outputFiles().join(' ').toStdString();
+        ZKUtils::setFFMpegPathOverride(QString());
+    }
+}
+
+TEST_F(Faults, PauseAndResumeToggledRapidlyFromTwoThreadsLeaveTheRunIntact)
+{
+    auto item = videoItem(liveSource(10), 10);
+    auto op = start(item);
+    const qint64 pid = runningTool(op);
+    ASSERT_GT(pid, 0);
+    std::atomic<bool> stop { false };
+    std::thread other([&] {
+        while (!stop.load()) {
+            op->pause();
+            op->resume();
+        }
+    });
+    for (int i = 0; i < 2000; ++i) {
+        if (i % 2)
+            op->resume();
+        else
+            op->pause();
+    }
+    stop = true;
+    other.join();
+    op->resume();
+    if (!op->isFinished()) {
+        EXPECT_NE(item->cvtState(), CvtStatePaused);
+        EXPECT_TRUE(waitFor([&] { return processState(pid) != 'T'; }, 10)) << "suspensions and resumptions balance";
+    }
+    ASSERT_TRUE(ended(op));
+    EXPECT_EQ(item->cvtState(), CvtStateFinished) << op->failureMessage().toStdString();
+    EXPECT_GT(QFileInfo(op->outputPath()).size(), 0);
+    EXPECT_TRUE(processGone(pid));
+}
+
+TEST_F(Faults, TheOutputFolderChangedUnderARunningTool)
+{
+    // ffmpeg keeps writing to the file it opened: a removed folder takes the
+    // result with it (a success without a result is a failure); a read-only
+    // folder still gets its result.
+    const struct {
+        const char* what;
+        bool remove;
+        eumCvtState state;
+    } cases[] = {
+        { "removed", true, CvtStateFailed },
+        { "made read-only", false, CvtStateFinished },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PermissionsApply permissions;
+        ASSERT_TRUE(permissions.effective());
+        QDir().mkpath(m_out);
+        auto op = start(videoItem(liveSource(10), 10));
+        const qint64 pid = runningTool(op);
+        ASSERT_GT(pid, 0);
+        if (c.remove)
+            ASSERT_TRUE(QDir(m_out).removeRecursively());
+        else
+            ASSERT_EQ(::chmod(QFile::encodeName(m_out).constData(), 0555), 0);
+        ASSERT_TRUE(ended(op));
+        EXPECT_EQ(op->mediaToConvert()->cvtState(), c.state) << op->failureMessage().toStdString();
+        if (c.remove) {
+            EXPECT_TRUE(op->failureMessage().contains("is missing")) << op->failureMessage().toStdString();
+            EXPECT_FALSE(QFileInfo::exists(op->outputPath()));
+        } else {
+            EXPECT_TRUE(op->failureMessage().isEmpty());
+            const QByteArray probe = TestMedia::ffprobe({ "-v", "error", "-select_streams", "v:0", "-show_entries",
+                "stream=width,height", "-of", "csv=p=0", op->outputPath() });
+            EXPECT_TRUE(probe.contains("160,120")) << probe.toStdString();
+        }
+        EXPECT_TRUE(processGone(pid));
+        ::chmod(QFile::encodeName(m_out).constData(), 0755);
+        QDir(m_out).removeRecursively();
+        m_feeder.waitForFinished();
+        QFile::remove(m_dir.filePath("feed.ts"));
+    }
+}
+
+TEST_F(Faults, AReadOnlyFolderKeepsNothingHalfWrittenUnderTheOutputName)
+{
+    // The unfinished file cannot be removed from a read-only folder: it is
+    // emptied instead.
+    const struct {
+        const char* what;
+        bool cancel;
+        eumCvtState state;
+    } cases[] = {
+        { "the tool fails", false, CvtStateFailed },
+        { "the user cancels", true, CvtStateCanceled },
+    };
+    const QString flag = m_dir.filePath("folder-is-read-only");
+    ZKUtils::setFFMpegPathOverride(script("half-writer",
+        QString::fromLatin1(kOutputIsLast)
+            + QStringLiteral("printf 'half a file' > \"$out\"\n"
+                             "while [ ! -e '%1' ]; do printf 'frame=    5 fps=5\\r'; sleep 0.1; done\n"
+                             "printf ' and more' >> \"$out\"\n"
+                             "echo 'Conversion failed!'\nexit 1\n")
+                  .arg(flag)));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PermissionsApply permissions;
+        ASSERT_TRUE(permissions.effective());
+        QFile::remove(flag);
+        auto op = start(videoItem("/in/a.mp4", 100));
+        const qint64 pid = runningTool(op);
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(waitFor([&] { return QFileInfo(op->outputPath()).size() > 0; }));
+        ASSERT_EQ(::chmod(QFile::encodeName(m_out).constData(), 0555), 0);
+        if (c.cancel)
+            op->cancel();
+        else
+            QFile(flag).open(QIODevice::WriteOnly);
+        ASSERT_TRUE(ended(op));
+        EXPECT_EQ(op->mediaToConvert()->cvtState(), c.state);
+        EXPECT_EQ(QFileInfo(op->outputPath()).size(), 0);
+        EXPECT_TRUE(op->lastOutputLines().join('\n').contains("could not be removed; it was emptied"))
+            << op->lastOutputLines().join('\n').toStdString();
+        if (!c.cancel) {
+            EXPECT_EQ(op->failureMessage(), "ffmpeg failed with exit status 1");
+        }
+        EXPECT_TRUE(processGone(pid));
+        ::chmod(QFile::encodeName(m_out).constData(), 0755);
+        QFile::remove(op->outputPath());
+    }
+}
+
+TEST_F(Faults, AFullOutputDiskEndsFailedEvenWhenTheToolSaysSuccess)
+{
+    // The stand-in writes part of the result, then lets ffmpeg write its
+    // output where every write fails with "No space left on device". With
+    // a short output only the trailer fails, and ffmpeg still ends with
+    // status 0.
+    const struct {
+        const char* what;
+        const char* muxer;
+        double seconds;
+    } cases[] = {
+        { "only the trailer fails", "mpegts", 0.2 },
+        { "the data fails", "mpegts", 4 },
+        { "the header fails", "mp4", 0.2 },
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZKUtils::setFFMpegPathOverride(script(QStringLiteral("full-disk-%1").arg(++n),
+            QString::fromLatin1(kOutputIsLast)
+                + QStringLiteral("printf partial > \"$out\"\n"
+                                 "exec '%1' -nostdin -f lavfi -i testsrc2=size=320x240:rate=25:duration=%2"
+                                 " -c:v mpeg4 -f %3 -y /dev/full\n")
+                      .arg(TestMedia::ffmpegPath())
+                      .arg(c.seconds)
+                      .arg(c.muxer)));
+        auto op = start(videoItem("/in/a.mp4", c.seconds));
+        ASSERT_TRUE(ended(op));
+        EXPECT_EQ(op->mediaToConvert()->cvtState(), CvtStateFailed) << "ffmpeg status " << op->iExitCode;
+        EXPECT_TRUE(op->failureMessage().startsWith("The output disk is full: "))
+            << op->failureMessage().toStdString();
+        EXPECT_TRUE(op->failureMessage().contains(QString::fromLocal8Bit(std::strerror(ENOSPC))))
+            << op->failureMessage().toStdString();
+        EXPECT_TRUE(outputFiles().isEmpty()) << outputFiles().join(' ').toStdString();
+    }
+}
+
+// ---------------------------------------------------------------- settings
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST(SettingsFaults, AnUnreadableSettingsFileIsKeptAsideAndTheDefaultsApply)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("trelvio/Trelvio 3.conf");
+    QDir().mkpath(dir.filePath("trelvio"));
+    const struct {
+        const char* what;
+        QByteArray content;
+        bool unreadable;
+    } cases[] = {
+        { "not an INI file", QByteArray("\x89PNG\r\n\x1a\n\x00\x01garbage without equals\n[General\n", 27), false },
+        { "cut in the middle of a line", "[General]\nAppMaxConvertNumKey=4\nAppVideoOutputFol", false },
+        { "unreadable", "[General]\nAppMaxConvertNumKey=4\n", true },
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PermissionsApply permissions;
+        ASSERT_TRUE(permissions.effective());
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.content);
+        }
+        if (c.unreadable)
+            ::chmod(QFile::encodeName(file).constData(), 0);
+        const QString aside = file + ".corrupt" + (n ? QStringLiteral("-%1").arg(n) : QString());
+        {
+            UserDefaults d(file);
+            d.registerDefaults({ { "AppMaxConvertNumKey", 2 } });
+            EXPECT_TRUE(d.loadFailed());
+            EXPECT_EQ(d.setAsidePath(), aside);
+            EXPECT_EQ(d.integerForKey("AppMaxConvertNumKey"), 2) << "the defaults apply";
+            d.setInteger(3, "AppMaxConvertNumKey");
+            EXPECT_TRUE(d.synchronize());
+        }
+        ::chmod(QFile::encodeName(aside).constData(), 0600);
+        EXPECT_EQ(readAll(aside), c.content) << "the old file is kept as it was";
+        UserDefaults again(file);
+        EXPECT_FALSE(again.loadFailed());
+        EXPECT_TRUE(again.setAsidePath().isEmpty());
+        EXPECT_EQ(again.integerForKey("AppMaxConvertNumKey"), 3);
+        ++n;
+    }
+}
+
+TEST(SettingsFaults, AnUnwritableSettingsFileIsReportedAndKeptAsItWas)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("trelvio");
+    const QString file = folder + "/Trelvio 3.conf";
+    {
+        UserDefaults d(file);
+        d.setInteger(4, "AppMaxConvertNumKey");
+        ASSERT_TRUE(d.synchronize());
+    }
+    const QByteArray before = readAll(file);
+    PermissionsApply permissions;
+    ASSERT_TRUE(permissions.effective());
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0444), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    {
+        UserDefaults d(file);
+        EXPECT_FALSE(d.loadFailed());
+        EXPECT_EQ(d.integerForKey("AppMaxConvertNumKey"), 4);
+        d.setInteger(6, "AppMaxConvertNumKey");
+        d.setString("/somewhere", "AppVideoOutputFolderKey");
+        EXPECT_FALSE(d.synchronize()) << "the failure is reported";
+        EXPECT_EQ(d.integerForKey("AppMaxConvertNumKey"), 6) << "the program goes on with its changes";
+        EXPECT_EQ(d.stringForKey("AppVideoOutputFolderKey"), "/somewhere");
+        EXPECT_FALSE(d.synchronize());
+    }
+    EXPECT_EQ(readAll(file), before) << "the file is left as it was";
+    QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    left.removeAll("Trelvio 3.conf.lock");
+    EXPECT_EQ(left, QStringList { "Trelvio 3.conf" });
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+}
+
+} // namespace
