@@ -11,6 +11,7 @@
 #include "Settings/GlobalResources.h"
 #include "Settings/SettingsKeys.h"
 #include "Preferences/ZKTrustedPathViewCtl.h"
+#include "Views/LSMediaPlayer.h"
 #include "Views/MainTableView.h"
 #include "Views/VQMediaInfoViewCtl.h"
 #include "Views/ZKTableRowView+Theme.h"
@@ -59,6 +60,7 @@ MainWndController::~MainWndController()
     if (g_sharedMainWndController == this)
         g_sharedMainWndController = nullptr;
     NotificationCenter::defaultCenter().removeObserver(this);
+    shutDownPlayback();
     // Loads still running stop before their next item; their reports are dropped.
     for (auto& load : m_loads) {
         load->loader->setDelegate(nullptr);
@@ -302,8 +304,11 @@ void MainWndController::tableViewSelectionDidChange()
     refreshPlaceholders();
     // The preview follows the selection while something plays or is paused.
     const int state = playbackState();
-    if (state != 0 && state != 3)
+    if (state != 0 && state != 3 && item != m_pMedia) {
         stopPlayer(true);
+        m_pMedia = item;
+        playMedia(item);
+    }
     emit selectionDidChange(item, selectedItems());
 }
 
@@ -612,38 +617,6 @@ void MainWndController::setInfoView(QWidget* view, std::function<void(const LSMe
     }
     if (m_infoFlush)
         m_infoFlush(selectedItem());
-}
-
-// ---------------------------------------------------- preview stand-in ----
-
-void MainWndController::stopPlayer(bool keepView)
-{
-    m_lblCurTime->clear();
-    m_prgPlay->setValue(0);
-    m_prgPlay->setEnabled(false);
-    refreshPlayBtnState();
-}
-
-void MainWndController::refreshPlayBtnState()
-{
-    const bool playing = playbackState() == 1;
-    m_btnPlayPause->setToolTip(playing ? tr("Pause") : tr("Play"));
-}
-
-void MainWndController::togglePlayDown()
-{
-    // The preview player plugs in here; without it there is nothing to play.
-}
-
-void MainWndController::spaceKeyDown(MyTableView*)
-{
-    togglePlayDown();
-}
-
-void MainWndController::tableViewDidDoubleClicked(MyTableView*)
-{
-    if (mediasCount() > 0 && selectedItem())
-        togglePlayDown();
 }
 
 // ------------------------------------------------------- context menu ----
