@@ -11,6 +11,7 @@
 #include "Settings/SettingsKeys.h"
 #include "Views/LSAVPlayerActionView.h"
 #include "Views/LSMediaPlayer.h"
+#include "Views/MainTableView.h"
 #include "Views/ProgressSliderView.h"
 #include "Views/ZKPlayerCtlWnd.h"
 #include "support/DBusTestBus.h"
@@ -169,6 +170,12 @@ TEST_F(Preview, PlayPauseAndStopFollowThePlayerTheButtonsAndTheMenu)
     EXPECT_EQ(window->playbackState(), 1);
     EXPECT_DOUBLE_EQ(window->prgPlay()->dLength(), 5.0);
     EXPECT_NEAR(player()->currentPlaybackTime(), 30.0, 0.5);
+    // The play button of another row plays that row; of the playing row, pauses.
+    emit window->tbViewMedias()->playButtonClicked(0);
+    EXPECT_EQ(window->pMedia(), a);
+    EXPECT_EQ(window->playbackState(), 1);
+    emit window->tbViewMedias()->playButtonClicked(0);
+    EXPECT_EQ(window->playbackState(), 2);
 
     // The convert action stops the preview with the stopped picture.
     AppController app;

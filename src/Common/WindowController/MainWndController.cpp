@@ -124,7 +124,12 @@ void MainWndController::awakeFromNib(bool withPanels)
             &MainWndController::tableViewSelectionDidChange);
     connect(m_tbViewMedias, &MyTableView::onlineHelpClicked, this, &MainWndController::onlineHelpRequested);
     connect(m_tbViewMedias, &MainTableView::playButtonClicked, this, [this](int row) {
+        const LSMediaPtr before = m_pMedia;
         selectMediaAtIndex(row);
+        // A preview that just followed the selection to this row is playing
+        // it already; toggling now would pause it.
+        if (m_pMedia != before && playbackState() == 1)
+            return;
         togglePlayDown();
     });
     m_tbViewMedias->reloadData();
