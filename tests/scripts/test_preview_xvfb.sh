@@ -4,7 +4,8 @@
 # the preview with a double click on the clip's row (synthetic input through
 # the X test extension), and checks two screenshots taken while it plays:
 # the player area shows only the cropped part of the picture with the
-# watermark on it, and the picture moves.
+# watermark on it, and the picture moves; a double click on the picture
+# then shows it alone on the whole screen.
 #
 # The clip's left half is red and its right half blue, with a white square
 # moving across the blue half; the crop keeps the right half, the watermark
@@ -30,12 +31,12 @@ printf '[General]\nShowProductsStartUpKey=false\nZKConfigServerURLKey=http://127
 
 clip="$root/clips/Split Colours.mp4"
 mkdir -p "$(dirname "$clip")"
-ffmpeg -nostdin -v error -f lavfi -i "color=c=blue:s=640x360:r=25:d=10" \
-  -f lavfi -i "color=c=white:s=40x40:r=25:d=10" \
-  -filter_complex "[0]drawbox=x=0:y=0:w=320:h=360:color=red:t=fill[bg];[bg][1]overlay=x='340+t*20':y=220[v]" \
+ffmpeg -nostdin -v error -f lavfi -i "color=c=blue:s=640x360:r=25:d=20" \
+  -f lavfi -i "color=c=white:s=40x40:r=25:d=20" \
+  -filter_complex "[0]drawbox=x=0:y=0:w=320:h=360:color=red:t=fill[bg];[bg][1]overlay=x='340+t*14':y=220[v]" \
   -map "[v]" -c:v libx264 -preset ultrafast -g 25 -pix_fmt yuv420p "$clip"
 
-# The saved list: the clip trimmed to 2..8 s, cropped to its right half
+# The saved list: the clip trimmed to 2..16 s, cropped to its right half
 # (frame pixels, origin top-left), with a black-on-green text watermark at
 # the top right.
 mkdir -p "$XDG_DATA_HOME/trelvio"
@@ -43,7 +44,7 @@ python3 - "$clip" "$XDG_DATA_HOME/trelvio/medialist.json" <<'EOF'
 import json, sys
 item = {
     "filePath": sys.argv[1], "strOutFileName": "Split Colours",
-    "dTrimStart": 2.0, "dTrimLength": 6.0, "dSplitStart": 0.0, "dSplitLength": 10.0,
+    "dTrimStart": 2.0, "dTrimLength": 14.0, "dSplitStart": 0.0, "dSplitLength": 20.0,
     "eumCropType": 3, "rcCroped": [320, 0, 320, 360],
     "waterMarkType": 0, "waterMartText": "MARK", "wmTextColor": "#ff000000",
     "wmTextBgColor": "#ff00ff00", "wmTextFontSize": 48, "wmTransValue": 1.0, "wmItemPosition": 1,
@@ -89,13 +90,13 @@ def kind(r, g, b):
     if r > 215 and g > 215 and b > 215: return "white"
     return None
 
-def boxes(png, x0, y0, x1, y1):
+def boxes(png, x0, y0, x1, y1, step=1):
     """Bounding box, count and centre of each colour inside the rectangle."""
     w, h, px = read_ppm(png)
     found = {}
-    for y in range(max(0, y0), min(h, y1)):
+    for y in range(max(0, y0), min(h, y1), step):
         row = y * w * 3
-        for x in range(max(0, x0), min(w, x1)):
+        for x in range(max(0, x0), min(w, x1), step):
             i = row + 3 * x
             k = kind(px[i], px[i + 1], px[i + 2])
             if k:
@@ -123,6 +124,14 @@ elif cmd == "thumbnail":
         sys.exit(1)
     x0, y0, x1, y1 = found["red"]["box"]
     print(x1 + 140, (y0 + y1) // 2)
+elif cmd == "centre":
+    # Where the picture is in the player area (a quick, coarse look).
+    png, wx, wy, ww, wh = sys.argv[2], *map(int, sys.argv[3:7])
+    blue = boxes(png, wx + int(ww * 0.45), wy + 40, wx + ww, wy + int(wh * 0.75), step=3).get("blue")
+    if not blue:
+        sys.exit(1)
+    x0, y0, x1, y1 = blue["box"]
+    print((x0 + x1) // 2, (y0 + y1) // 2)
 elif cmd == "check":
     first, second, wx, wy, ww, wh = sys.argv[2], sys.argv[3], *map(int, sys.argv[4:8])
     area = (wx + int(ww * 0.45), wy + 40, wx + ww, wy + int(wh * 0.75))
@@ -160,6 +169,29 @@ elif cmd == "check":
     if problems:
         print("\n".join(problems))
         sys.exit(1)
+elif cmd == "fullscreen":
+    # The picture alone on the whole screen, still cropped and marked.
+    png = sys.argv[2]
+    w, h, _ = read_ppm(png)
+    a = boxes(png, 0, 0, w, h)
+    blue = a.get("blue")
+    problems = []
+    if not blue:
+        problems.append("no picture on the screen")
+    else:
+        x0, y0, x1, y1 = blue["box"]
+        bw, bh = x1 - x0 + 1, y1 - y0 + 1
+        if bh < 0.95 * h or abs((x0 + x1) / 2 - w / 2) > 0.05 * w or not 0.80 < bw / bh < 0.98:
+            problems.append("the picture does not fill the screen's height: %dx%d at %d,%d" % (bw, bh, x0, y0))
+        if "red" in a and a["red"]["count"] > 30:
+            problems.append("the cut-away half shows in full screen")
+        g = a.get("green")
+        if not g or not (g["centre"][0] > (x0 + x1) / 2 and g["centre"][1] < y0 + bh / 3):
+            problems.append("no watermark at the top right in full screen")
+    if problems:
+        print("\n".join(problems))
+        sys.exit(1)
+    print("full screen: picture %dx%d" % (bw, bh))
 EOF
 
 display=":$(( 90 + RANDOM % 400 ))"
@@ -213,8 +245,17 @@ sleep 1.5
 import -display "$display" -window root "$out/preview-playing.png"
 sleep 1
 import -display "$display" -window root "$out/preview-playing-later.png"
+# A double click on the picture shows it alone on the whole screen.
+centre="$(python3 "$root/x.py" centre "$out/preview-playing.png" $wx $wy $ww $wh)" \
+  || { echo "no picture in the player area, see $out/preview-playing.png"; cat "$root/app.log"; exit 1; }
+python3 "$root/x.py" dblclick $centre
+sleep 1
+import -display "$display" -window root "$out/preview-fullscreen.png"
+
 python3 "$root/x.py" check "$out/preview-playing.png" "$out/preview-playing-later.png" $wx $wy $ww $wh \
   || { echo "see $out/preview-playing.png"; cat "$root/app.log"; exit 1; }
+python3 "$root/x.py" fullscreen "$out/preview-fullscreen.png" \
+  || { echo "see $out/preview-fullscreen.png"; cat "$root/app.log"; exit 1; }
 kill -0 $app_pid 2>/dev/null || { echo "the application ended"; cat "$root/app.log"; exit 1; }
 
 kill -TERM $app_pid

@@ -360,7 +360,13 @@ TEST_F(Preview, FullScreenShowsThePictureAloneWithAPanelThatHidesWhilePlaying)
     EXPECT_FALSE(window->timerDeactive()->isActive());
     EXPECT_FALSE(window->isInFullscreenMode());
 
-    // The full-screen button enters again; the end of the preview leaves.
+    // The full-screen button enters again; closing that window (as quitting
+    // does) leaves, and so does the end of the preview.
+    window->btnFullscreen()->click();
+    ASSERT_TRUE(window->isInFullscreenMode());
+    EXPECT_TRUE(window->fullscreenHost()->close());
+    EXPECT_FALSE(window->isInFullscreenMode());
+    EXPECT_EQ(window->boxPlayerContent(), view);
     window->btnFullscreen()->click();
     ASSERT_TRUE(window->isInFullscreenMode());
     window->stopPlayer(false);

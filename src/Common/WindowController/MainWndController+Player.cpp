@@ -52,7 +52,8 @@ int64_t processorMicroseconds()
 }
 
 // The window that holds the picture in full screen, black around it.
-// Closing it (by the desktop's close key) only leaves full screen.
+// Closing it (the desktop's close key, or the application quitting) leaves
+// full screen.
 class FullscreenHost : public QWidget
 {
 public:
@@ -71,9 +72,9 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override
     {
-        event->ignore();
         if (m_onClose)
             m_onClose();
+        QWidget::closeEvent(event);
     }
 
 private:
