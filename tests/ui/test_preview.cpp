@@ -224,6 +224,26 @@ TEST_F(Preview, PlaysOnlyTheTrimmedRangeAndStopsByItselfAtItsEnd)
     EXPECT_TRUE(window->lblCurTime()->text().isEmpty());
 }
 
+TEST_F(Preview, AFileThatCannotBePlayedEndsThePreviewAtTheNextUpdate)
+{
+    // The file went bad after it was listed.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("gone bad.mp4"));
+    ASSERT_TRUE(QFile::copy(longClip(), path));
+    const LSMediaPtr m = loadedItem(path, QStringLiteral("bad"), 0, 10);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("not a video any more");
+    file.close();
+    window->setAryMedias({m});
+    window->togglePlayDown();
+    ASSERT_TRUE(waitUntil([&] { return window->playbackState() == 0; }));
+    window->updatePlayTime();
+    EXPECT_EQ(window->boxPlayerContent(), window->playerStopedView());
+    EXPECT_FALSE(window->prgPlay()->isEnabled());
+    EXPECT_FALSE(window->timerPrg()->isActive());
+}
+
 TEST_F(Preview, ThePlayBarShowsThePositionInTheRangeAndSeeksWithAThrottle)
 {
     const LSMediaPtr m = loadedItem(longClip(), QStringLiteral("clip"), 10, 10);

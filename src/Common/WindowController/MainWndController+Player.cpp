@@ -171,6 +171,7 @@ void MainWndController::playMedia(const LSMediaPtr& media)
         stopPlayer(false);
         return;
     }
+    m_pMedia = media;
     const bool created = !m_pMediaPlayer;
     if (created)
         m_pMediaPlayer = std::make_unique<LSMediaPlayer>();
@@ -297,7 +298,10 @@ void MainWndController::updatePlayTime()
 {
     if (!m_pMediaPlayer || !m_pMedia)
         return;
-    if (bPlayFinished()) {
+    // The end of the range, or a player that gave up (a file that cannot be
+    // read any more): the preview is over.
+    const int state = playbackState();
+    if (bPlayFinished() || state == 0 || state == 3) {
         stopPlayer(false);
         return;
     }
