@@ -205,8 +205,10 @@ TEST_F(Preview, PlaysOnlyTheTrimmedRangeAndStopsByItselfAtItsEnd)
     std::vector<double> shown;
     window->togglePlayDown();
     ASSERT_NE(player(), nullptr);
-    QObject::connect(player(), &ZKAVPlayer::frameChanged, player(),
-                     [&] { if (!player()->curDisplayingImage().isNull()) shown.push_back(player()->displayedFrameTime()); });
+    QObject::connect(player(), &ZKAVPlayer::frameChanged, player(), [&] {
+        if (!player()->curDisplayingImage().isNull())
+            shown.push_back(player()->displayedFrameTime());
+    });
     ASSERT_TRUE(waitUntil([&] { return player()->playbackState() == 3; }));
     ASSERT_FALSE(shown.empty());
     for (double t : shown) {
