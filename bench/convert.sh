@@ -3,7 +3,9 @@
 # converted with the default profile by "trelvio-cli convert --jobs 2" and
 # by running the argument lists that "--dry-run" prints directly, two at a
 # time. Both ways run in alternating rounds in this one process; the figure
-# is the ratio of their best rounds.
+# is the ratio of their best rounds. A second figure compares the processor
+# time (user and system, the programs and every ffmpeg they ran) of the same
+# rounds, which other work on the machine hardly changes.
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TRELVIO_BUILD_DIR:-$top/build}"
@@ -32,11 +34,15 @@ done
 OPTS=(--resolution 960*540 --video-bitrate 1500)
 
 python3 - "$CLI" "${#OPTS[@]}" "${OPTS[@]}" "${clips[@]}" <<'PY'
-import os, shutil, subprocess, sys, time
+import os, resource, shutil, subprocess, sys, time
 cli = sys.argv[1]
 nopts = int(sys.argv[2])
 opts = sys.argv[3:3 + nopts]
 clips = sys.argv[3 + nopts:]
+
+def child_cpu():
+    u = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return u.ru_utime + u.ru_stime
 
 def fresh(folder):
     shutil.rmtree(folder, ignore_errors=True)
@@ -44,10 +50,10 @@ def fresh(folder):
 
 def run_cli():
     fresh('out-cli')
-    t = time.monotonic()
+    t, c = time.monotonic(), child_cpu()
     subprocess.run([cli, 'convert', '--jobs', '2', *opts, '--video-dir', 'out-cli', *clips],
                    check=True, stdout=subprocess.DEVNULL)
-    return time.monotonic() - t
+    return time.monotonic() - t, child_cpu() - c
 
 def run_direct():
     fresh('out-direct')
@@ -55,7 +61,7 @@ def run_direct():
                              check=True, capture_output=True, text=True).stdout
     jobs = [j.split('\n') for j in listing.rstrip('\n').split('\n\n')]
     assert len(jobs) == len(clips)
-    t = time.monotonic()
+    t, c = time.monotonic(), child_cpu()
     running, pending = [], list(jobs)
     while pending or running:
         while pending and len(running) < 2:
@@ -71,17 +77,20 @@ def run_direct():
             if p.returncode != 0:
                 raise SystemExit('ffmpeg failed: %d' % p.returncode)
             running.remove(p)
-    return time.monotonic() - t
+    return time.monotonic() - t, child_cpu() - c
 
 run_direct()   # warm the caches once
 # Other work on the machine only ever adds time, so each way's best round
 # is its figure; the order alternates so neither always runs first.
-cli_times, direct_times = [], []
+cli_runs, direct_runs = [], []
 for r in range(5):
     if r % 2 == 0:
-        cli_times.append(run_cli()); direct_times.append(run_direct())
+        cli_runs.append(run_cli()); direct_runs.append(run_direct())
     else:
-        direct_times.append(run_direct()); cli_times.append(run_cli())
-    print('round %d: cli %.2f s, direct %.2f s' % (r + 1, cli_times[-1], direct_times[-1]), file=sys.stderr)
-print('FIGURE convert_overhead %.3f x target <= 1.03' % (min(cli_times) / min(direct_times)))
+        direct_runs.append(run_direct()); cli_runs.append(run_cli())
+    print('round %d: cli %.2f s (cpu %.2f s), direct %.2f s (cpu %.2f s)'
+          % (r + 1, *cli_runs[-1], *direct_runs[-1]), file=sys.stderr)
+best = lambda runs, k: min(run[k] for run in runs)
+print('FIGURE convert_overhead %.3f x target <= 1.03' % (best(cli_runs, 0) / best(direct_runs, 0)))
+print('FIGURE convert_overhead_cpu %.3f x target <= 1.03' % (best(cli_runs, 1) / best(direct_runs, 1)))
 PY

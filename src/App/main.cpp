@@ -4,6 +4,7 @@
 #include "App/AppInstanceChannel.h"
 #include "App/MacAppHelper.h"
 #include "App/RADavuraMacAppDelegate.h"
+#include "App/Translations.h"
 #include "Common/WindowController/MainWndController.h"
 #include "Media/MediaListStore.h"
 #include "Platform/UnixSignalWatcher.h"
@@ -28,6 +29,8 @@ int main(int argc, char** argv)
     // Closing the main window leaves the application running; a second
     // launch brings the window back.
     QApplication::setQuitOnLastWindowClosed(false);
+    // The texts of the system's language, before the first text is made.
+    Translations::installForSystemLocale();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QCoreApplication::translate("main", "Convert video and audio files."));
@@ -44,7 +47,8 @@ int main(int argc, char** argv)
     if (!channel.becomePrimary()) {
         if (channel.handOff(paths))
             return 0;
-        std::fprintf(stderr, "trelvio: another instance is running but does not answer\n");
+        std::fprintf(stderr, "trelvio: %s\n",
+                     qPrintable(QCoreApplication::translate("main", "another instance is running but does not answer")));
         return 1;
     }
 

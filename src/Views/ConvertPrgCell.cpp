@@ -17,11 +17,6 @@ QImage shared(const char* key)
     return GlobalResources::sharedImage(QString::fromLatin1(key));
 }
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("ZKConvertItemCell", text);
-}
-
 } // namespace
 
 ConvertPrgCell ConvertPrgCell::copy() const
@@ -39,19 +34,20 @@ QString ConvertPrgCell::stateText(int32_t state, const QString& leftTimeDes)
 {
     switch (state) {
     case CvtStateWaiting:
-        return tr("Waiting");
+        return QCoreApplication::translate("ConvertPrgCell", "Waiting");
     case CvtStateConverting:
-        return tr("%1 - %2").arg(tr("Converting"), leftTimeDes);
+        return QCoreApplication::translate("ConvertPrgCell", "%1 - %2")
+            .arg(QCoreApplication::translate("ConvertPrgCell", "Converting"), leftTimeDes);
     case CvtStateSyncing:
-        return tr("Syncing to iTunes");
+        return QCoreApplication::translate("ConvertPrgCell", "Syncing to iTunes");
     case CvtStatePaused:
-        return tr("Paused");
+        return QCoreApplication::translate("ConvertPrgCell", "Paused");
     case CvtStateCanceled:
-        return tr("Canceled");
+        return QCoreApplication::translate("ConvertPrgCell", "Canceled");
     case CvtStateFinished:
-        return tr("Finished");
+        return QCoreApplication::translate("ConvertPrgCell", "Finished");
     case CvtStateFailed:
-        return tr("Failed");
+        return QCoreApplication::translate("ConvertPrgCell", "Failed");
     default:
         return QStringLiteral("------");
     }

@@ -1,5 +1,6 @@
 #include "Views/GXTimeEditView.h"
 
+#include "Platform/Localizable.h"
 #include "submodules/SharedSource/Shared/GlobalFun.h"
 
 #include <QCoreApplication>
@@ -84,10 +85,8 @@ GXTimeEditView::AlertHandler GXTimeEditView::setAlertHandler(AlertHandler handle
 
 QString GXTimeEditView::wrongTimeInputTitle()
 {
-    const char* key = "WrongTimeInput";
-    const QString text = QCoreApplication::translate("GXTimeEditView", key);
-    // The key is symbolic; without a translation loaded its English text is used.
-    return text == QLatin1String(key) ? QStringLiteral("Wrong time input") : text;
+    //: English: "Wrong time input"
+    return localizedKey(QT_TRANSLATE_NOOP("Localizable", "WrongTimeInput"), "Wrong time input");
 }
 
 void GXTimeEditView::flushWithSeconds(double seconds)

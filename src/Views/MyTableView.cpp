@@ -1,5 +1,6 @@
 #include "Views/MyTableView.h"
 
+#include "Platform/Localizable.h"
 #include "Views/JKDropInTipsView.h"
 
 #include <QCoreApplication>
@@ -12,17 +13,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
-
-namespace {
-
-// A text of the localisation table keyed by a symbol, with its English text.
-QString localizedKey(const char* key, const QString& english)
-{
-    const QString text = QCoreApplication::translate("Localizable", key);
-    return text == QLatin1String(key) ? english : text;
-}
-
-}  // namespace
 
 MyTableView::MyTableView(QWidget* parent) : QListView(parent)
 {
@@ -56,7 +46,9 @@ void MyTableView::refreshState(bool highlighted)
 {
     if (!m_dropTipView) {
         m_dropTipView = new JKDropInTipsView(viewport());
-        m_dropTipView->setPrompt(localizedKey("library_drag_tip", tr("Drop video and audio files or folders here")));
+        //: English: "Drop video and audio files or folders here"
+        m_dropTipView->setPrompt(localizedKey(QT_TRANSLATE_NOOP("Localizable", "library_drag_tip"),
+                                                 "Drop video and audio files or folders here"));
         m_dropTipView->setFunctionButtonTitle(tr("Get online help"));
         connect(m_dropTipView->functionButton(), &QPushButton::clicked, this, &MyTableView::onlineHelpClicked);
     }

@@ -7,6 +7,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -18,6 +19,8 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -74,7 +77,12 @@ QWidget* withUnit(QWidget* control, const QString& unit, QWidget* parent)
     layout->setSpacing(6);
     layout->addWidget(control, 1);
     auto* label = new QLabel(unit, row);
-    label->setFixedWidth(label->fontMetrics().horizontalAdvance(QStringLiteral("kbps")) + 2);
+    // The column is as wide as the widest unit in the user's language.
+    const QFontMetrics metrics = label->fontMetrics();
+    const int widest = std::max({ metrics.horizontalAdvance(ZKFmtSettingsViewCtl::tr("kbps")),
+        metrics.horizontalAdvance(ZKFmtSettingsViewCtl::tr("fps")), metrics.horizontalAdvance(ZKFmtSettingsViewCtl::tr("Hz")),
+        metrics.horizontalAdvance(unit) });
+    label->setFixedWidth(widest + 2);
     layout->addWidget(label);
     return row;
 }

@@ -3,6 +3,7 @@
 #include "Common/WindowController/ZKMediaInfoWndCtl.h"
 #include "Formats/FormatUtils.h"
 #include "Media/LSMedia.h"
+#include "Platform/Localizable.h"
 #include "Platform/UserDefaults.h"
 #include "Settings/SettingsKeys.h"
 #include "Views/ZKFmtSettingsViewCtl+Menu.h"
@@ -63,14 +64,6 @@ QString frameRateText(const QComboBox* list, double value)
     if (text.endsWith(QLatin1Char('.')))
         text.chop(1);
     return text;
-}
-
-// The text of a symbolic localisation key ("Video Info"); the English format
-// when the loaded translations do not hold the key.
-QString localizedFormat(const char* key, const char* english)
-{
-    const QString text = QCoreApplication::translate("Localizable", key);
-    return text == QLatin1String(key) ? QString::fromUtf8(english) : text;
 }
 
 } // namespace
@@ -216,14 +209,18 @@ void ZKFmtSettingsViewCtl::fillSourceInfo()
         // An audio file has no video properties to list.
         lblOrigenVideoInfo->setText(tr("Video: none"));
     } else {
-        lblOrigenVideoInfo->setText(localizedFormat("Video Info", "Video: %1, %2*%3, %4 fps, %5 kbps")
+        //: English: "Video: %1, %2*%3, %4 fps, %5 kbps" (codec, width, height, frame rate, bit rate)
+        lblOrigenVideoInfo->setText(localizedKey(QT_TRANSLATE_NOOP("Localizable", "Video Info"),
+                                                 "Video: %1, %2*%3, %4 fps, %5 kbps")
                                         .arg(m.videoCodecName)
                                         .arg(m.pixWidth)
                                         .arg(m.pixHeight)
                                         .arg(QString::asprintf("%.2f", m.videoFps))
                                         .arg(QString::asprintf("%.0f", double(m.videoBitrate) / 1000.0)));
     }
-    lblOrigenAudioInfo->setText(localizedFormat("Audio Info", "Audio: %1, %2 channels, %3 Hz, %4 kbps")
+    //: English: "Audio: %1, %2 channels, %3 Hz, %4 kbps" (codec, channels, sample rate, bit rate)
+    lblOrigenAudioInfo->setText(localizedKey(QT_TRANSLATE_NOOP("Localizable", "Audio Info"),
+                                             "Audio: %1, %2 channels, %3 Hz, %4 kbps")
                                     .arg(m.audioCodecName)
                                     .arg(m.audioChannels)
                                     .arg(QString::asprintf("%.0f", double(m.audioSamplerate)))

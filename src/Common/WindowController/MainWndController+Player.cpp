@@ -363,7 +363,7 @@ void MainWndController::refreshPlayBtnState()
 
 void MainWndController::updateMenuWithWillPopup()
 {
-    m_menuPlayItem->setText(playbackState() == 1 ? QStringLiteral("Pause") : QStringLiteral("Play"));
+    m_menuPlayItem->setText(playbackState() == 1 ? tr("Pause") : tr("Play"));
 }
 
 // ------------------------------------------------------------ seeking ----

@@ -5,6 +5,7 @@
 #include "Common/WindowController/MainWndController+Model.h"
 #include "Common/WindowController/ZKLoadingWndCtl.h"
 #include "Media/MediaListStore.h"
+#include "Platform/Localizable.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/Workspace.h"
@@ -40,12 +41,6 @@
 namespace {
 
 MainWndController* g_sharedMainWndController = nullptr;
-
-QString localizedKey(const char* key, const QString& english)
-{
-    const QString text = QCoreApplication::translate("Localizable", key);
-    return text == QLatin1String(key) ? english : text;
-}
 
 }  // namespace
 
@@ -295,7 +290,9 @@ void MainWndController::notifyContentChange()
 
 QString MainWndController::statusBarInfoText(int count, double totalSeconds)
 {
-    const QString format = localizedKey("StatusBarInfo", tr("%1 item(s), total duration %2"));
+    //: English: "%1 item(s), total duration %2"; %1 is the item count, %2 the total duration
+    const QString format
+        = localizedKey(QT_TRANSLATE_NOOP("Localizable", "StatusBarInfo"), "%1 item(s), total duration %2");
     return format.arg(count).arg(GlobalFun::getTimeStringBySecond(totalSeconds));
 }
 

@@ -1,0 +1,143 @@
+// The windows in German: every one-line label, button and check box has the
+// room its German text needs. Set TRELVIO_I18N_SHOTS to a folder to also get
+// a picture of each window.
+#include "App/Translations.h"
+#include "Common/WindowController/ConvertWndCtl.h"
+#include "Common/WindowController/MainWndController.h"
+#include "Common/WindowController/ZKLoadingWndCtl.h"
+#include "Online/ZKAboutWndCtl.h"
+#include "Online/ZKProductsWindowCtl.h"
+#include "Platform/AlertPanel.h"
+#include "Preferences/ZKPreferencesWndCtl.h"
+#include "Views/ZKFmtSettingsViewCtl+Sheet.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+void pump(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// The visible one-line texts of a window that do not fit their widget.
+std::vector<std::string> clippedTexts(QWidget* window)
+{
+    std::vector<std::string> clipped;
+    auto report = [&](QWidget* w, const QString& text, int needed) {
+        clipped.push_back(QStringLiteral("%1 \"%2\": needs %3 px, has %4")
+                              .arg(QString::fromLatin1(w->metaObject()->className()), text)
+                              .arg(needed)
+                              .arg(w->width())
+                              .toStdString());
+    };
+    for (QLabel* label : window->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(window) || label->wordWrap() || label->text().isEmpty()
+            || label->text().contains(QLatin1Char('\n')) || Qt::mightBeRichText(label->text()))
+            continue;
+        const int needed = label->sizeHint().width();
+        if (needed > label->width())
+            report(label, label->text(), needed);
+    }
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        if (!button->isVisibleTo(window) || button->text().isEmpty())
+            continue;
+        // Tool buttons that show only their icon are not about text.
+        if (auto* tool = qobject_cast<QToolButton*>(button); tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly)
+            continue;
+        const int needed = button->minimumSizeHint().width();
+        if (needed > button->width())
+            report(button, button->text(), needed);
+    }
+    return clipped;
+}
+
+class GermanLayout : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(Translations::install({ QStringLiteral("de-DE") }), QLatin1String("de"));
+        AlertPanel::setResponder([](const AlertRequest&) { return int(AlertDefaultReturn); });
+    }
+    void TearDown() override
+    {
+        AlertPanel::setResponder({});
+        Translations::uninstall();
+    }
+
+    void check(const char* name, QWidget* window)
+    {
+        ASSERT_NE(window, nullptr) << name;
+        window->show();
+        pump(150);
+        const QString folder = qEnvironmentVariable("TRELVIO_I18N_SHOTS");
+        if (!folder.isEmpty())
+            window->grab().save(QDir(folder).filePath(QStringLiteral("de-%1.png").arg(QLatin1String(name))));
+        for (const std::string& text : clippedTexts(window))
+            ADD_FAILURE() << name << ": " << text;
+        window->hide();
+    }
+};
+
+}  // namespace
+
+TEST_F(GermanLayout, MainWindowAndItsSheets)
+{
+    MainWndController window;
+    check("main-window", &window);
+
+    ConvertWndCtl convert(&window);
+    check("convert-window", &convert);
+
+    FormatSettingWndCtl formats(&window);
+    check("format-settings", &formats);
+
+    ZKLoadingWndCtl loading(&window);
+    loading.updateSubTitle(QStringLiteral("Testbild.mp4"));
+    check("loading", &loading);
+}
+
+TEST_F(GermanLayout, AuxiliaryWindows)
+{
+    ZKPreferencesWndCtl preferences;
+    preferences.loadAtLaunch();
+    ASSERT_TRUE(preferences.selectPaneWithIdentifier(QStringLiteral("General")));
+    check("preferences-general", preferences.window());
+    ASSERT_TRUE(preferences.selectPaneWithIdentifier(QStringLiteral("TrustedViewController")));
+    check("preferences-trusted", preferences.window());
+
+    ZKAboutWndCtl about;
+    check("about", about.window());
+
+    ZKProductsWindowCtl products;
+    check("products", products.window());
+}
+
+TEST(GermanLayoutCheck, FindsATextWiderThanItsWidget)
+{
+    QWidget window;
+    auto* fits = new QLabel(QStringLiteral("Dauer"), &window);
+    fits->resize(fits->sizeHint());
+    auto* tooNarrow = new QLabel(QStringLiteral("Die ausgewählten Elemente aus der Liste entfernen"), &window);
+    tooNarrow->setGeometry(0, 30, 60, 20);
+    auto* wrapped = new QLabel(tooNarrow->text(), &window);
+    wrapped->setWordWrap(true);
+    wrapped->setGeometry(0, 60, 60, 80);
+    const std::vector<std::string> clipped = clippedTexts(&window);
+    ASSERT_EQ(clipped.size(), 1u);
+    EXPECT_NE(clipped[0].find("Die ausgewählten Elemente"), std::string::npos);
+}
