@@ -327,7 +327,6 @@ private:
     };
 
     // Set-up, by area (MainWndController+Layout.cpp).
-    void setupPlayback();
     void awakeFromNib(bool withPanels);
     void installPanels();
     void buildToolbar();
@@ -400,6 +399,7 @@ private:
     std::function<void(const LSMediaPtr&)> m_infoFlush;
 
     // Preview (MainWndController+Player.cpp).
+    void setupPlayback();
     void showInBoxPlayer(QWidget* content);
     void enterFullscreen();
     void exitFullscreen();
