@@ -485,6 +485,22 @@
         <source>Add a Folder of Video or Audio Files</source>
         <translation>Ordner mit Video- oder Audiodateien hinzufügen</translation>
     </message>
+    <message>
+        <source>Mute</source>
+        <translation>Stumm</translation>
+    </message>
+    <message>
+        <source>Volume</source>
+        <translation>Lautstärke</translation>
+    </message>
+    <message>
+        <source>Full Volume</source>
+        <translation>Volle Lautstärke</translation>
+    </message>
+    <message>
+        <source>Exit Full Screen Mode</source>
+        <translation>Vollbildmodus beenden</translation>
+    </message>
 </context>
 <context>
     <name>MyTableView</name>
@@ -956,6 +972,29 @@
     <message>
         <source>Media Information</source>
         <translation>Medieninformationen</translation>
+    </message>
+</context>
+<context>
+    <name>ZKPlayerCtlWnd</name>
+    <message>
+        <source>Snapshot</source>
+        <translation>Schnappschuss</translation>
+    </message>
+    <message>
+        <source>Previous</source>
+        <translation>Vorheriges</translation>
+    </message>
+    <message>
+        <source>Play</source>
+        <translation>Abspielen</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>Nächstes</translation>
+    </message>
+    <message>
+        <source>Exit Full Screen Mode</source>
+        <translation>Vollbildmodus beenden</translation>
     </message>
 </context>
 <context>

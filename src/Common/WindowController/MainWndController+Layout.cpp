@@ -4,6 +4,7 @@
 
 #include "Common/WindowController/MainWndController+Model.h"
 #include "Views/MainTableView.h"
+#include "Views/ProgressSliderView.h"
 #include "Views/ZKTableRowView+Theme.h"
 #include "submodules/SharedSource/Shared/GlobalFun.h"
 
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSplitter>
+#include <QStackedLayout>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -152,7 +154,7 @@ void MainWndController::buildToolbar()
 void MainWndController::buildActionsMenu()
 {
     m_actionsMenu = new QMenu(this);
-    m_menuPlayItem = m_actionsMenu->addAction(tr("Play"), this, &MainWndController::togglePlayDown);
+    m_menuPlayItem = m_actionsMenu->addAction(tr("Play"), this, &MainWndController::menuPlayDown);
     m_actionsMenu->addSeparator();
     auto* edit = m_actionsMenu->addAction(UiTheme::icon(QStringLiteral("edit")), tr("Edit…"), this, &MainWndController::editRequested);
     auto* settings = m_actionsMenu->addAction(UiTheme::icon(QStringLiteral("settings")), tr("Output Settings"), this,
@@ -173,9 +175,7 @@ void MainWndController::buildActionsMenu()
     auto* convert = m_actionsMenu->addAction(UiTheme::icon(QStringLiteral("convert")), tr("Convert"), this,
                                              &MainWndController::convertRequested);
     m_itemActions << edit << settings << custom << info << rename << reveal << remove << clear << convert;
-    connect(m_actionsMenu, &QMenu::aboutToShow, this, [this] {
-        m_menuPlayItem->setText(playbackState() == 1 ? tr("Pause") : tr("Play"));
-    });
+    connect(m_actionsMenu, &QMenu::aboutToShow, this, &MainWndController::updateMenuWithWillPopup);
 }
 
 void MainWndController::buildMenus()
@@ -254,7 +254,7 @@ QWidget* MainWndController::buildRightArea()
     auto* splitter = new QSplitter(Qt::Vertical);
     splitter->setChildrenCollapsible(false);
 
-    // Player area: the stopped picture and the play bar.
+    // Player area: the stopped picture (or the player view) over the play bar.
     auto* player = new QWidget;
     auto* playerLayout = new QVBoxLayout(player);
     playerLayout->setContentsMargins(0, 0, 0, 0);
@@ -262,14 +262,16 @@ QWidget* MainWndController::buildRightArea()
     m_boxPlayer = new QFrame;
     m_boxPlayer->setObjectName(QStringLiteral("boxPlayer"));
     m_boxPlayer->setMinimumSize(320, 180);
-    auto* boxLayout = new QVBoxLayout(m_boxPlayer);
+    m_boxPlayer->setAutoFillBackground(true);
+    QPalette black = m_boxPlayer->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    black.setColor(QPalette::WindowText, QColor(255, 255, 255, 90));
+    m_boxPlayer->setPalette(black);
+    auto* boxLayout = new QStackedLayout(m_boxPlayer);
     boxLayout->setContentsMargins(0, 0, 0, 0);
     m_playerStopedView = new QLabel;
     m_playerStopedView->setObjectName(QStringLiteral("playerStopedView"));
     m_playerStopedView->setAutoFillBackground(true);
-    QPalette black = m_playerStopedView->palette();
-    black.setColor(QPalette::Window, Qt::black);
-    black.setColor(QPalette::WindowText, QColor(255, 255, 255, 90));
     m_playerStopedView->setPalette(black);
     static_cast<QLabel*>(m_playerStopedView)->setPixmap(
         UiTheme::icon(QStringLiteral("film"), QColor(255, 255, 255, 60)).pixmap(QSize(56, 56)));
@@ -277,40 +279,66 @@ QWidget* MainWndController::buildRightArea()
     boxLayout->addWidget(m_playerStopedView);
     playerLayout->addWidget(m_boxPlayer, 1);
 
+    // The play bar: a dark strip under the picture.
     auto* playBar = new QFrame;
+    m_playCtlView = playBar;
     playBar->setObjectName(QStringLiteral("playCtlView"));
     playBar->setAutoFillBackground(true);
     QPalette barPal = playBar->palette();
-    barPal.setColor(QPalette::Window, QColor(24, 24, 26));
+    barPal.setColor(QPalette::Window, QColor(0, 0, 0, 153));
     barPal.setColor(QPalette::WindowText, QColor(230, 230, 230));
     barPal.setColor(QPalette::ButtonText, QColor(230, 230, 230));
     playBar->setPalette(barPal);
     auto* barLayout = new QHBoxLayout(playBar);
-    barLayout->setContentsMargins(8, 4, 8, 4);
-    barLayout->setSpacing(6);
-    auto makePlayButton = [playBar](const QString& icon, const QString& tip) {
+    barLayout->setContentsMargins(8, 2, 8, 2);
+    barLayout->setSpacing(4);
+    auto makePlayButton = [playBar](const QString& icon, const QString& tip, int size = 18) {
         auto* b = new QToolButton(playBar);
         b->setIcon(UiTheme::icon(icon, QColor(235, 235, 235)));
-        b->setIconSize(QSize(18, 18));
+        b->setIconSize(QSize(size, size));
         b->setAutoRaise(true);
         b->setToolTip(tip);
         return b;
     };
     m_btnPlayPause = makePlayButton(QStringLiteral("play"), tr("Play"));
+    m_btnPlayPause->setObjectName(QStringLiteral("btnPlayPause"));
     connect(m_btnPlayPause, &QToolButton::clicked, this, &MainWndController::togglePlayDown);
-    m_prgPlay = new QSlider(Qt::Horizontal, playBar);
-    m_prgPlay->setEnabled(false);
+    m_prgPlay = new ProgressSliderView(playBar);
+    m_prgPlay->setObjectName(QStringLiteral("prgPlay"));
+    m_prgPlay->setFixedHeight(30);
     m_lblCurTime = new QLabel(playBar);
+    m_lblCurTime->setObjectName(QStringLiteral("lblCurTime"));
     m_lblCurTime->setMinimumWidth(m_lblCurTime->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00/00:00:00")) + 4);
+    m_btnMinVolume = makePlayButton(QStringLiteral("volumemin"), tr("Mute"), 16);
+    connect(m_btnMinVolume, &QToolButton::clicked, this, &MainWndController::minVolumeDown);
+    m_slideVolume = new QSlider(Qt::Horizontal, playBar);
+    m_slideVolume->setObjectName(QStringLiteral("slideVolume"));
+    m_slideVolume->setRange(0, 128);
+    m_slideVolume->setValue(128);
+    m_slideVolume->setFixedWidth(70);
+    m_slideVolume->setToolTip(tr("Volume"));
+    connect(m_slideVolume, &QSlider::valueChanged, this, &MainWndController::volSliderDown);
+    m_btnMaxVolume = makePlayButton(QStringLiteral("volumemax"), tr("Full Volume"), 16);
+    connect(m_btnMaxVolume, &QToolButton::clicked, this, &MainWndController::maxVolumeDown);
     m_btnSnapShot = makePlayButton(QStringLiteral("snapshot"), tr("Snapshot"));
+    m_btnSnapShot->setObjectName(QStringLiteral("btnSnapShot"));
+    connect(m_btnSnapShot, &QToolButton::clicked, this, &MainWndController::snapShotDown);
     m_btnFullscreen = makePlayButton(QStringLiteral("fullscreen"), tr("Enter Full Screen Mode"));
+    m_btnFullscreen->setObjectName(QStringLiteral("btnFullscreen"));
+    connect(m_btnFullscreen, &QToolButton::clicked, this, &MainWndController::fullscreenDown);
     barLayout->addWidget(m_btnPlayPause);
     barLayout->addWidget(m_prgPlay, 1);
     barLayout->addWidget(m_lblCurTime);
+    barLayout->addSpacing(4);
+    barLayout->addWidget(m_btnMinVolume);
+    barLayout->addWidget(m_slideVolume);
+    barLayout->addWidget(m_btnMaxVolume);
+    barLayout->addSpacing(4);
     barLayout->addWidget(m_btnSnapShot);
     barLayout->addWidget(m_btnFullscreen);
     playerLayout->addWidget(playBar);
     splitter->addWidget(player);
+    setupPlayback();
 
     // Hosts of the settings panel and the information view.
     m_panelTabs = new QTabWidget;

@@ -12,6 +12,7 @@
 #include "Settings/GlobalResources.h"
 #include "Settings/SettingsKeys.h"
 #include "Preferences/ZKTrustedPathViewCtl.h"
+#include "Views/LSMediaPlayer.h"
 #include "Views/MainTableView.h"
 #include "Views/VQMediaInfoViewCtl.h"
 #include "Views/ZKTableRowView+Theme.h"
@@ -54,6 +55,7 @@ MainWndController::~MainWndController()
     if (g_sharedMainWndController == this)
         g_sharedMainWndController = nullptr;
     NotificationCenter::defaultCenter().removeObserver(this);
+    shutDownPlayback();
     // Loads still running stop before their next item; their reports are dropped.
     for (auto& load : m_loads) {
         load->loader->setDelegate(nullptr);
@@ -117,7 +119,12 @@ void MainWndController::awakeFromNib(bool withPanels)
             &MainWndController::tableViewSelectionDidChange);
     connect(m_tbViewMedias, &MyTableView::onlineHelpClicked, this, &MainWndController::onlineHelpRequested);
     connect(m_tbViewMedias, &MainTableView::playButtonClicked, this, [this](int row) {
+        const LSMediaPtr before = m_pMedia;
         selectMediaAtIndex(row);
+        // A preview that just followed the selection to this row is playing
+        // it already; toggling now would pause it.
+        if (m_pMedia != before && playbackState() == 1)
+            return;
         togglePlayDown();
     });
     m_tbViewMedias->reloadData();
@@ -299,8 +306,11 @@ void MainWndController::tableViewSelectionDidChange()
     refreshPlaceholders();
     // The preview follows the selection while something plays or is paused.
     const int state = playbackState();
-    if (state != 0 && state != 3)
+    if (state != 0 && state != 3 && item != m_pMedia) {
         stopPlayer(true);
+        m_pMedia = item;
+        playMedia(item);
+    }
     emit selectionDidChange(item, selectedItems());
 }
 
@@ -609,38 +619,6 @@ void MainWndController::setInfoView(QWidget* view, std::function<void(const LSMe
     }
     if (m_infoFlush)
         m_infoFlush(selectedItem());
-}
-
-// ---------------------------------------------------- preview stand-in ----
-
-void MainWndController::stopPlayer(bool keepView)
-{
-    m_lblCurTime->clear();
-    m_prgPlay->setValue(0);
-    m_prgPlay->setEnabled(false);
-    refreshPlayBtnState();
-}
-
-void MainWndController::refreshPlayBtnState()
-{
-    const bool playing = playbackState() == 1;
-    m_btnPlayPause->setToolTip(playing ? tr("Pause") : tr("Play"));
-}
-
-void MainWndController::togglePlayDown()
-{
-    // The preview player plugs in here; without it there is nothing to play.
-}
-
-void MainWndController::spaceKeyDown(MyTableView*)
-{
-    togglePlayDown();
-}
-
-void MainWndController::tableViewDidDoubleClicked(MyTableView*)
-{
-    if (mediasCount() > 0 && selectedItem())
-        togglePlayDown();
 }
 
 // ------------------------------------------------------- context menu ----

@@ -3,7 +3,9 @@
 #include "Media/LSMedia.h"
 #include "Media/LSMediaLoader.h"
 #include "Media/MediaListStore.h"
+#include "Views/BaseSliderView.h"
 #include "Views/MyTableView.h"
+#include "Views/P_ZKPlayerViewAction.h"
 #include "Views/ZKFmtSettingsViewCtl.h"
 #include "Views/ZKTableCellView.h"
 
@@ -13,12 +15,15 @@
 #include <QPointer>
 #include <QThreadPool>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
 class MainTableView;
 class MediaListModel;
+class LSMediaPlayer;
+class ProgressSliderView;
 class QAction;
 #include <QFileDialog>
 class QLabel;
@@ -27,8 +32,11 @@ class QPushButton;
 class QSlider;
 class QStackedWidget;
 class QTabWidget;
+class QTimer;
 class QToolButton;
+class Workspace;
 class ZKLoadingWndCtl;
+class ZKPlayerCtlWnd;
 
 // The embedded format settings panel, as the main window drives it. The
 // panel's view goes into the host area `_fmtBgView`; each operation is
@@ -55,7 +63,9 @@ class MainWndController : public QMainWindow,
                           public MyTableViewDelegate,
                           public ZKTableCellViewDelegate,
                           public LSMediaLoaderDelegate,
-                          public ZKFmtSettingsViewCtlDelegate
+                          public ZKFmtSettingsViewCtlDelegate,
+                          public SliderViewDelegate,
+                          public P_ZKPlayerViewAction
 {
     Q_OBJECT
 public:
@@ -153,13 +163,79 @@ public:
     // The open panel while it is shown.
     QFileDialog* importPanel() const { return m_importPanel; }
 
-    // ---- Preview (the player area is a stand-in until the player lands) ----
-    void stopPlayer(bool keepView);
-    void refreshPlayBtnState();
+    // ---- Preview (MainWndController+Player.cpp) ----
+    // The preview item is shown as it will be converted (cropped, with its
+    // watermark) and only its trimmed range plays. Slider values are seconds
+    // from the item's trim start; player times are seconds on the media's
+    // own time line.
+    void playMedia(const LSMediaPtr& media);
+    // Play/pause buttons, Space in the list or the player, window closing.
     void togglePlayDown();
+    // Seeks the player to the preview item's trim start.
+    void laterSeekPlayer();
+    void resumeTimerPrg();
+    void invalidateTimerPrg();
+    bool bPlayFinished() const;
+    void refreshSliderWithTime();
+    // The 1-second position update.
+    void updatePlayTime();
+    // Ends the preview; keepView leaves the player view in the player area
+    // (the preview is about to switch to another item).
+    void stopPlayer(bool keepView);
+    void stopDown() { stopPlayer(false); }
+    void refreshPlayBtnState();
+    void updateMenuWithWillPopup();
+    void menuPlayDown();
+    void playerWndPrevDown();
+    void playerWndNextDown();
+    void setPlayerVolume(double volume);
+    void minVolumeDown();
+    void maxVolumeDown();
+    void volSliderDown();
+    void fullscreenDown();
+    void showFullControlView(bool show);
+    void deactiveFired();
+    void snapShotDown();
+    // The snapshot file name for an output name and a slider value.
+    static QString snapshotFileName(const QString& outFileName, double seconds);
+
     // 0 and 3: nothing plays; 1 playing; 2 paused.
-    int playbackState() const { return 0; }
+    int playbackState() const;
+    LSMediaPtr pMedia() const { return m_pMedia; }
+    void setPMedia(const LSMediaPtr& media) { m_pMedia = media; }
+    LSMediaPlayer* mediaPlayer() const { return m_pMediaPlayer.get(); }
+    bool isInFullscreenMode() const { return m_isInFullscreenMode; }
     QWidget* boxPlayer() const { return m_boxPlayer; }
+    // What the player area shows now (the player view or the stopped picture).
+    QWidget* boxPlayerContent() const;
+    QWidget* playerStopedView() const { return m_playerStopedView; }
+    ProgressSliderView* prgPlay() const { return m_prgPlay; }
+    QLabel* lblCurTime() const { return m_lblCurTime; }
+    QToolButton* btnPlayPause() const { return m_btnPlayPause; }
+    QToolButton* btnSnapShot() const { return m_btnSnapShot; }
+    QToolButton* btnFullscreen() const { return m_btnFullscreen; }
+    QSlider* slideVolume() const { return m_slideVolume; }
+    ZKPlayerCtlWnd* playerCtlWnd() const { return m_playerCtlWnd; }
+    QTimer* timerPrg() const { return m_timerPrg; }
+    QTimer* timerDeactive() const { return m_timerDeactive; }
+    // The window that holds the picture in full screen.
+    QWidget* fullscreenHost() const { return m_fullscreenHost; }
+    // Where snapshots are shown selected (none: the shared workspace).
+    void setWorkspace(Workspace* workspace) { m_workspace = workspace; }
+    // The process's processor-time clock in microseconds that throttles the
+    // seeks of a drag (tests put a clock of their own in place).
+    void setProcessorClock(std::function<int64_t()> clock);
+
+    // ---- Play bar sliders (SliderViewDelegate) ----
+    void sliderViewBeginDragAt(BaseSliderView* slider, double value) override;
+    void sliderViewDidChangeValue(BaseSliderView* slider, double value) override;
+    void sliderViewEndDragAt(BaseSliderView* slider, double value) override;
+
+    // ---- Player view (P_ZKPlayerViewAction) ----
+    void mouseDoubleClickedOnPlayerView() override;
+    void mouseMovedOnPlayerView(LSAVPlayerActionView* view, QMouseEvent* event) override;
+    void spaceKeyDown() override;
+    void escKeyDown() override;
 
     // ---- Drag and drop (the list's data source) ----
     static QString innerDragType();
@@ -322,14 +398,36 @@ private:
     SettingsPanelHooks m_settingsHooks;
     std::function<void(const LSMediaPtr&)> m_infoFlush;
 
-    // Player area stand-in.
+    // Preview (MainWndController+Player.cpp).
+    void setupPlayback();
+    void showInBoxPlayer(QWidget* content);
+    void enterFullscreen();
+    void exitFullscreen();
+    void setButtonImage(QToolButton* button, const QString& image, const QString& alternate, const QString& icon);
+    void seekToSliderValue(double value);
+    void shutDownPlayback();
+
+    std::unique_ptr<LSMediaPlayer> m_pMediaPlayer;
+    LSMediaPtr m_pMedia;
     QWidget* m_boxPlayer = nullptr;
     QWidget* m_playerStopedView = nullptr;
+    QWidget* m_playCtlView = nullptr;
     QToolButton* m_btnPlayPause = nullptr;
     QToolButton* m_btnSnapShot = nullptr;
     QToolButton* m_btnFullscreen = nullptr;
-    QSlider* m_prgPlay = nullptr;
+    QToolButton* m_btnMinVolume = nullptr;
+    QToolButton* m_btnMaxVolume = nullptr;
+    QSlider* m_slideVolume = nullptr;
+    ProgressSliderView* m_prgPlay = nullptr;
     QLabel* m_lblCurTime = nullptr;
+    ZKPlayerCtlWnd* m_playerCtlWnd = nullptr;
+    QWidget* m_fullscreenHost = nullptr;
+    QTimer* m_timerPrg = nullptr;
+    QTimer* m_timerDeactive = nullptr;
+    int64_t m_lLastTime = 0;
+    bool m_isInFullscreenMode = false;
+    Workspace* m_workspace = nullptr;
+    std::function<int64_t()> m_processorClock;
 
     // Bars.
     QList<QToolButton*> m_segmentCtl;
