@@ -93,13 +93,9 @@ QVariant variantFromPlist(plist_t node, int depth)
     }
 }
 
-std::optional<QVariantMap> readPlistDictionary(const QString& path)
+std::optional<QVariantMap> readPlistData(const QByteArray& bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxCatalogueBytes)
-        return std::nullopt;
-    const QByteArray bytes = file.read(kMaxCatalogueBytes);
-    if (bytes.isEmpty())
+    if (bytes.isEmpty() || bytes.size() > kMaxCatalogueBytes)
         return std::nullopt;
     plist_t root = nullptr;
     plist_from_memory(bytes.constData(), static_cast<uint32_t>(bytes.size()), &root);
@@ -110,6 +106,14 @@ std::optional<QVariantMap> readPlistDictionary(const QString& path)
         result = variantFromPlist(root, 0).toMap();
     plist_free(root);
     return result;
+}
+
+std::optional<QVariantMap> readPlistDictionary(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxCatalogueBytes)
+        return std::nullopt;
+    return readPlistData(file.read(kMaxCatalogueBytes));
 }
 
 // Only dictionaries are profiles; anything else in a profile array is left out.
@@ -155,7 +159,18 @@ FormatUtils& FormatUtils::sharedInstance()
 
 FormatUtils::FormatUtils(const QString& plistPath)
 {
-    const std::optional<QVariantMap> root = readPlistDictionary(plistPath);
+    load(readPlistDictionary(plistPath));
+}
+
+std::unique_ptr<FormatUtils> FormatUtils::fromData(const QByteArray& plistData)
+{
+    std::unique_ptr<FormatUtils> catalogue(new FormatUtils());
+    catalogue->load(readPlistData(plistData));
+    return catalogue;
+}
+
+void FormatUtils::load(const std::optional<QVariantMap>& root)
+{
     if (!root)
         return;
     m_aryDevices = profileList(root->value(QLatin1String(FmtDevicesKey)));

@@ -46,6 +46,8 @@ public:
     // A missing or unreadable file, or one whose root is not a dictionary,
     // gives an empty catalogue.
     explicit FormatUtils(const QString& plistPath);
+    // The same from property-list bytes (XML or binary), by the same rules.
+    static std::unique_ptr<FormatUtils> fromData(const QByteArray& plistData);
 
     FormatUtils(const FormatUtils&) = delete;
     FormatUtils& operator=(const FormatUtils&) = delete;
@@ -100,6 +102,9 @@ public:
     static int intValue(const QVariant& value);
 
 private:
+    FormatUtils() = default;
+    void load(const std::optional<QVariantMap>& root);
+
     QVariantList m_aryDevices;
     QVariantList m_aryVideoFmts;
     QVariantList m_aryAudioFmts;

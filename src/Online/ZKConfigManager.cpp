@@ -162,8 +162,14 @@ QString ZKConfigManager::strippedOfMarkup(const QString& html)
 
 void ZKConfigManager::parseResponseData(const QByteArray& data)
 {
+    if (const std::optional<bool> value = experimentalValueIn(data))
+        setExperimental(*value);
+}
+
+std::optional<bool> ZKConfigManager::experimentalValueIn(const QByteArray& data)
+{
     if (data.isEmpty())
-        return;
+        return std::nullopt;
     const QString text = QString::fromUtf8(data);
     std::optional<QJsonObject> object = jsonObjectIn(text);
     if (!object)
@@ -180,7 +186,7 @@ void ZKConfigManager::parseResponseData(const QByteArray& data)
             value = member.toString().toInt() != 0
                 || member.toString().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
     }
-    setExperimental(value);
+    return value;
 }
 
 bool ZKConfigManager::experimental() const

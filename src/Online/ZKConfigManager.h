@@ -48,6 +48,9 @@ public:
     // Reads the switch from a response body and stores it; an empty body is
     // ignored, a body without the member counts as true.
     void parseResponseData(const QByteArray& data);
+    // The switch a response body carries, by the rules above: nothing for an
+    // empty body, true when no member is found.
+    static std::optional<bool> experimentalValueIn(const QByteArray& data);
 
     // The experimental switch as the rest of the program sees it: always on.
     bool experimental() const;
