@@ -539,7 +539,9 @@ TEST(SettingsFaults, AnUnreadableSettingsFileIsKeptAsideAndTheDefaultsApply)
     } cases[] = {
         { "not an INI file", QByteArray("\x89PNG\r\n\x1a\n\x00\x01garbage without equals\n[General\n", 27), false },
         { "cut in the middle of a line", "[General]\nAppMaxConvertNumKey=4\nAppVideoOutputFol", false },
-        { "unreadable", "[General]\nAppMaxConvertNumKey=4\n", true },
+        // (A size unlike the file the previous case leaves, so Qt's cache of
+        // settings files cannot hand back the old content unread.)
+        { "unreadable", "[General]\nAppMaxConvertNumKey=44\n", true },
     };
     int n = 0;
     for (const auto& c : cases) {

@@ -28,10 +28,13 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QEventLoop>
 #include <QThread>
 #include <QVariantList>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -186,35 +189,49 @@ public:
     FakeService(const PrivateBus& bus, const QString& serviceName, const QString& path, Handler handler)
         : m_handler(std::move(handler)), m_connectionName(uniqueConnectionName(QStringLiteral("fake")))
     {
-        m_object = new Object(this);
-        m_object->moveToThread(&m_thread);
-        QObject::connect(&m_thread, &QThread::finished, m_object, &QObject::deleteLater);
-        m_thread.start();
+        // The service's thread makes its connection and object, reports
+        // through a mutex and condition variable of ours (which the thread
+        // checker sees, unlike Qt's queued calls), serves until quit(), and
+        // takes both down again on its own thread.
         const QString address = bus.address();
-        QMetaObject::invokeMethod(
-            m_object,
-            [&] {
+        m_thread.reset(QThread::create([this, address, serviceName, path] {
+            Object object(this);
+            bool valid = false;
+            {
                 QDBusConnection connection = QDBusConnection::connectToBus(address, m_connectionName);
-                m_valid = connection.isConnected()
-                          && connection.registerVirtualObject(path, m_object, QDBusConnection::SingleNode)
-                          && connection.registerService(serviceName);
-            },
-            Qt::BlockingQueuedConnection);
+                valid = connection.isConnected()
+                        && connection.registerVirtualObject(path, &object, QDBusConnection::SingleNode)
+                        && connection.registerService(serviceName);
+            }
+            {
+                std::lock_guard<std::mutex> lock(m_startMutex);
+                m_valid = valid;
+                m_started = true;
+            }
+            m_startCv.notify_all();
+            QEventLoop loop;
+            loop.exec();
+            QDBusConnection::disconnectFromBus(m_connectionName);
+        }));
+        m_thread->start();
+        std::unique_lock<std::mutex> lock(m_startMutex);
+        m_startCv.wait(lock, [this] { return m_started; });
     }
 
     ~FakeService()
     {
-        QMetaObject::invokeMethod(
-            m_object, [&] { QDBusConnection::disconnectFromBus(m_connectionName); },
-            Qt::BlockingQueuedConnection);
-        m_thread.quit();
-        m_thread.wait();   // the object is deleted on its thread as that ends
+        m_thread->quit();
+        m_thread->wait();
     }
 
     FakeService(const FakeService&) = delete;
     FakeService& operator=(const FakeService&) = delete;
 
-    bool isValid() const { return m_valid; }
+    bool isValid() const
+    {
+        std::lock_guard<std::mutex> lock(m_startMutex);
+        return m_valid;
+    }
 
     std::vector<Call> calls(const QString& member = QString()) const
     {
@@ -257,8 +274,10 @@ private:
 
     Handler m_handler;
     QString m_connectionName;
-    QThread m_thread;
-    Object* m_object = nullptr;
+    std::unique_ptr<QThread> m_thread;
+    mutable std::mutex m_startMutex;
+    std::condition_variable m_startCv;
+    bool m_started = false;
     bool m_valid = false;
     mutable QMutex m_mutex;
     std::vector<Call> m_calls;
