@@ -955,6 +955,10 @@
         <source>OK</source>
         <translation>OK</translation>
     </message>
+    <message>
+        <source>Audio: none</source>
+        <translation>Audio: keines</translation>
+    </message>
 </context>
 <context>
     <name>ZKLoadingWndCtl</name>

@@ -218,6 +218,11 @@ void ZKFmtSettingsViewCtl::fillSourceInfo()
                                         .arg(QString::asprintf("%.2f", m.videoFps))
                                         .arg(QString::asprintf("%.0f", double(m.videoBitrate) / 1000.0)));
     }
+    if (m.audioCodecName.isEmpty()) {
+        // A silent video has no audio properties to list.
+        lblOrigenAudioInfo->setText(tr("Audio: none"));
+        return;
+    }
     //: English: "Audio: %1, %2 channels, %3 Hz, %4 kbps" (codec, channels, sample rate, bit rate)
     lblOrigenAudioInfo->setText(localizedKey(QT_TRANSLATE_NOOP("Localizable", "Audio Info"),
                                              "Audio: %1, %2 channels, %3 Hz, %4 kbps")
