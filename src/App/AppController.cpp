@@ -116,6 +116,7 @@ void AppController::convertDown()
         return;
     }
     ConvertWndCtl* queue = ConvertWndCtl::sharedConvertWndCtl(main);
+    connect(queue, &ConvertWndCtl::sheetDidEnd, main, &MainWndController::conversionDidEnd, Qt::UniqueConnection);
     queue->flushAndBeginConvert(main->aryMedias());
     queue->beginSheet(main);
 }

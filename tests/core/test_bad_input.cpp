@@ -2,6 +2,7 @@
 // command-line program: awkward file names (quotes, dashes, filter syntax,
 // line breaks, bytes that are not UTF-8), files that are not media, and
 // settings values no conversion can honour.
+#include "support/TestWait.h"
 #include "Convert/ConvertOperation.h"
 #include "Formats/FormatUtils.h"
 #include "Media/LSMedia.h"
@@ -46,14 +47,7 @@ namespace {
 
 bool waitFor(const std::function<bool()>& condition, double seconds = 120)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-    return true;
+    return TestSupport::waitUntil(condition, int(seconds * 1000));
 }
 
 // Writes `data` to the file named by the raw bytes `path` (any bytes but

@@ -1,5 +1,6 @@
 // Running a conversion job: progress parsing, real runs of ffmpeg, pause,
 // resume, cancel, failures, and a stand-in tool for exact progress lines.
+#include "support/TestWait.h"
 #include "Convert/ConvertOperation.h"
 #include "Convert/ScriptBridgeHelper.h"
 #include "Media/LSMedia.h"
@@ -33,30 +34,12 @@ static void PrintTo(const QString& s, std::ostream* os)
 
 namespace {
 
-// Waits (processing this thread's events, where queued hand-overs land)
-// until the condition holds; false after `seconds`.
 bool waitFor(const std::function<bool()>& condition, double seconds = 60)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-    return true;
+    return TestSupport::waitUntil(condition, int(seconds * 1000));
 }
 
-// The one-letter state of a process from /proc/<pid>/stat ('T' stopped).
-char processState(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return '?';
-    const QByteArray stat = f.readAll();
-    const qsizetype close = stat.lastIndexOf(')');
-    return close >= 0 && close + 2 < stat.size() ? stat.at(close + 2) : '?';
-}
+using TestSupport::processState;
 
 std::shared_ptr<LSMedia> videoItem(const QString& path, double length, double fps = 25)
 {

@@ -4,6 +4,7 @@
 // paused and rapid pause/resume; a settings file that is corrupt or cannot
 // be written. Every job must end, with a final state and a message, and
 // leave nothing half-written under its output name.
+#include "support/TestWait.h"
 #include "Convert/ConvertOperation.h"
 #include "Media/LSMedia.h"
 #include "Platform/OperationQueue.h"
@@ -39,25 +40,10 @@ constexpr double kEndGuardSeconds = 60;
 
 bool waitFor(const std::function<bool()>& condition, double seconds = kEndGuardSeconds)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-    return true;
+    return TestSupport::waitUntil(condition, int(seconds * 1000));
 }
 
-char processState(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return '?';
-    const QByteArray stat = f.readAll();
-    const qsizetype close = stat.lastIndexOf(')');
-    return close >= 0 && close + 2 < stat.size() ? stat.at(close + 2) : '?';
-}
+using TestSupport::processState;
 
 // Neither running nor left as a zombie.
 bool processGone(qint64 pid)

@@ -1,3 +1,4 @@
+#include "support/TestWait.h"
 #include "Convert/TaskWrapper.h"
 
 #include <QCoreApplication>
@@ -86,16 +87,7 @@ bool pollUntil(const std::function<bool()>& done, int capMsecs = 20000)
     return done();
 }
 
-// The scheduler state letter of /proc/<pid>/stat ('T' when stopped).
-char processState(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return '?';
-    const QByteArray line = stat.readAll();
-    const qsizetype paren = line.lastIndexOf(')');
-    return paren >= 0 && paren + 2 < line.size() ? line[paren + 2] : '?';
-}
+using TestSupport::processState;
 
 QStringList shell(const QString& script)
 {

@@ -1,5 +1,6 @@
 // Bad input loaded into the main window: awkward file names, files that are
 // not media among good ones, and a large folder tree with a link loop.
+#include "support/TestWait.h"
 #include "Common/WindowController/MainWndController.h"
 #include "Platform/AlertPanel.h"
 #include "Platform/UserDefaults.h"
@@ -26,14 +27,7 @@ namespace {
 
 bool waitFor(const std::function<bool()>& done, int timeoutMs = 180000)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+    return TestSupport::waitUntil(done, timeoutMs);
 }
 
 QByteArray readAll(const QString& path)

@@ -1,5 +1,6 @@
 // The conversion queue window driving real runs of short generated clips,
 // with the end-of-run services on a private bus with fakes.
+#include "support/TestWait.h"
 #include "Common/WindowController/ConvertWndCtl.h"
 #include "Convert/ConvertOperation.h"
 #include "Media/LSMedia.h"
@@ -35,15 +36,7 @@ namespace {
 
 using DBusTest::waitUntil;
 
-char processState(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return '?';
-    const QByteArray stat = f.readAll();
-    const qsizetype close = stat.lastIndexOf(')');
-    return close >= 0 && close + 2 < stat.size() ? stat.at(close + 2) : '?';
-}
+using TestSupport::processState;
 
 std::shared_ptr<LSMedia> videoItem(const QString& path, double length, const QString& name)
 {

@@ -3,6 +3,7 @@
 // previous, the position timer under a modal panel, the crop delegate, the
 // watermark controls and their stored settings, audio-only items, and one
 // whole edit from the window to the converted file.
+#include "support/TestWait.h"
 #include "App/AppController.h"
 #include "Common/WindowController/MainWndController.h"
 #include "Common/WindowController/TCRWndController.h"
@@ -62,15 +63,7 @@ namespace {
 
 bool waitFor(const std::function<bool()>& done, int timeoutMs = 20000)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
+    return TestSupport::waitUntil(done, timeoutMs);
 }
 
 void pump(int ms)

@@ -1,4 +1,5 @@
 // The background loader and the loading sheet.
+#include "support/TestWait.h"
 #include "Common/WindowController/ZKLoadingWndCtl.h"
 #include "Media/LSMediaLoader.h"
 #include "Platform/NotificationCenter.h"
@@ -22,14 +23,7 @@ namespace {
 
 bool waitFor(const std::function<bool()>& done, int timeoutMs = 60000)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+    return TestSupport::waitUntil(done, timeoutMs);
 }
 
 class Recorder : public LSMediaLoaderDelegate

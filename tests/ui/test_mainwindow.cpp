@@ -2,6 +2,7 @@
 // failure alert, unique names, cancel, delete, clear, rename, reordering by
 // drag, file drops, the status line, the panels' hooks, the convert and
 // edit actions, quitting, the saved list and the hand-over of a second launch.
+#include "support/TestWait.h"
 #include "App/AppController.h"
 #include "App/AppInstanceChannel.h"
 #include "App/MacAppHelper.h"
@@ -46,14 +47,7 @@ namespace {
 
 bool waitFor(const std::function<bool()>& done, int timeoutMs = 120000)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+    return TestSupport::waitUntil(done, timeoutMs);
 }
 
 void keyClick(QWidget* widget, int key)
@@ -571,15 +565,22 @@ TEST_F(MainWindow, ConvertHandsTheWholeListToTheQueueWindow)
     d.setString(out, AppAudioOutputFolderKey);
     d.setString(out, AppVideoOutputFolderKey);
     load({TestMedia::audioOnly()});
+    // The panel shows the selected item again once the run is over.
+    QList<LSMediaPtr> shown;
+    SettingsPanelHooks hooks;
+    hooks.flushWithMedia = [&shown](const LSMediaPtr& m) { shown << m; };
+    window->setSettingsPanel(new QWidget, hooks);
     window->selectMediaAtIndex(0);
     window->tbStartConvert()->trigger();
     ConvertWndCtl* queue = ConvertWndCtl::existingConvertWndCtl();
     ASSERT_NE(queue, nullptr);
     EXPECT_TRUE(queue->isVisible());
     EXPECT_EQ(queue->parentWidget(), window.get());
+    shown.clear();
     ASSERT_TRUE(waitFor([queue] { return !queue->isRunning(); }));
     EXPECT_EQ(window->aryMedias()[0]->cvtState(), CvtStateFinished);
     EXPECT_FALSE(QDir(out).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(shown, QList<LSMediaPtr>{window->aryMedias()[0]});
 }
 
 TEST_F(MainWindow, AboutWindowIsMadeOnceWithTheWebsiteLink)

@@ -1,5 +1,6 @@
 // The media list rows: composition of the row texts, the title editor's
 // rule, the drop tip, the keys and the row buttons.
+#include "support/TestWait.h"
 #include "Views/JKDropInTipsView.h"
 #include "Views/MainTableView.h"
 #include "Views/ZKTableCellView.h"
@@ -20,14 +21,7 @@ namespace {
 // Input and waiting without the Qt test library.
 bool waitFor(const std::function<bool()>& done, int timeoutMs = 5000)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+    return TestSupport::waitUntil(done, timeoutMs);
 }
 
 void mouseClick(QWidget* widget, const QPoint& pos)

@@ -245,6 +245,7 @@ void ConvertWndCtl::beginSheet(QWidget* parentWindow)
 void ConvertWndCtl::endSheet()
 {
     hide();
+    emit sheetDidEnd();
 }
 
 std::shared_ptr<ConvertOperation> ConvertWndCtl::operationWithMedia(const std::shared_ptr<LSMedia>& media) const

@@ -97,6 +97,11 @@ public:
     };
     static void setEndOfRunTargetsForTesting(const EndOfRunTargets& targets);
 
+signals:
+    // The sheet went away (the run ended or was stopped): the items' states,
+    // and the output sizes the jobs fitted to the aspect, may have changed.
+    void sheetDidEnd();
+
 private:
     void awakeFromNib();
     void reloadData();

@@ -339,6 +339,21 @@ void MainWndController::noteMediasChanged(const QList<LSMediaPtr>& medias)
     scheduleSave();
 }
 
+void MainWndController::conversionDidEnd()
+{
+    QList<int> rows;
+    for (int row = 0; row < mediasCount(); ++row)
+        rows << row;
+    reloadRows(rows);
+    const LSMediaPtr item = selectedItem();
+    if (m_infoFlush)
+        m_infoFlush(item);
+    if (m_settingsHooks.flushWithMedia)
+        m_settingsHooks.flushWithMedia(item);
+    refreshPlaceholders();
+    scheduleSave();
+}
+
 // ------------------------------------------------------------ commands ----
 
 void MainWndController::importMediaDown()

@@ -98,6 +98,10 @@ public:
     // Another window changed these items' settings or edits (none: the
     // selected ones): their rows are redrawn and the list is saved.
     void noteMediasChanged(const QList<LSMediaPtr>& medias = {});
+    // A conversion run is over: every row is redrawn, the settings panel and
+    // the information view show the selected item again (a job may have
+    // fitted its output size to the aspect) and the list is saved.
+    void conversionDidEnd();
 
     // ---- Host areas for the panels built elsewhere ----
     // The settings panel's view fills `_fmtBgView` (a previous panel is
