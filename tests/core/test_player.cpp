@@ -2,6 +2,7 @@
 // the picture on screen, sound-only items, volume, stop and item changes.
 // The clips' frame N is grey level 16 + 2N, so every picture tells which
 // frame it is.
+#include "support/TestWait.h"
 #include "RAZedIruvIvizor/ZKAVAudioBuffer.h"
 #include "RAZedIruvIvizor/ZKAVAudioOutput.h"
 #include "RAZedIruvIvizor/ZKAVPlayer.h"
@@ -51,15 +52,7 @@ int frameIndex(const QImage& image)
 
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = 15000)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
+    return TestSupport::waitUntil(done, timeoutMs);
 }
 
 // Lets the player's timers run for a while without waiting for anything.

@@ -3,6 +3,7 @@
 // what the crop delegate is told, and the drawing. Points in these tests are
 // in the overlay's view units (origin bottom-left); send() turns them into
 // the Qt events the overlay receives.
+#include "support/TestWait.h"
 #include "Media/LSMedia.h"
 #include "RAZedIruvIvizor/ZKAVPlayer.h"
 #include "Views/LSAVPlayerActionView.h"
@@ -537,15 +538,7 @@ TEST_F(CropToolTest, DrawingDimsOutsideAndLeavesTheRectangleAndItsBorderClear)
 
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = 15000)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
+    return TestSupport::waitUntil(done, timeoutMs);
 }
 
 LSMediaPtr loadedMedia(const QString& path)

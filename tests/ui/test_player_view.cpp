@@ -1,6 +1,7 @@
 // The player view, its action view and the player wrapper on the offscreen
 // platform: picture layout (crop, padding, aspect, watermark), every
 // reported action, and the wrapper's two modes.
+#include "support/TestWait.h"
 #include "Media/LSMedia.h"
 #include "RAZedIruvIvizor/ZKAVPlayer.h"
 #include "RAZedIruvIvizor/ZKAVPlayerItem.h"
@@ -27,15 +28,7 @@ namespace {
 
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = 15000)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
+    return TestSupport::waitUntil(done, timeoutMs);
 }
 
 LSMediaPtr loadedMedia(const QString& path)

@@ -296,14 +296,19 @@ QString MainWndController::statusBarInfoText(int count, double totalSeconds)
     return format.arg(count).arg(GlobalFun::getTimeStringBySecond(totalSeconds));
 }
 
-void MainWndController::tableViewSelectionDidChange()
+void MainWndController::showItemInPanels(const LSMediaPtr& item)
 {
-    const LSMediaPtr item = selectedItem();
     if (m_infoFlush)
         m_infoFlush(item);
     if (m_settingsHooks.flushWithMedia)
         m_settingsHooks.flushWithMedia(item);
     refreshPlaceholders();
+}
+
+void MainWndController::tableViewSelectionDidChange()
+{
+    const LSMediaPtr item = selectedItem();
+    showItemInPanels(item);
     // The preview follows the selection while something plays or is paused.
     const int state = playbackState();
     if (state != 0 && state != 3 && item != m_pMedia) {
@@ -345,12 +350,7 @@ void MainWndController::conversionDidEnd()
     for (int row = 0; row < mediasCount(); ++row)
         rows << row;
     reloadRows(rows);
-    const LSMediaPtr item = selectedItem();
-    if (m_infoFlush)
-        m_infoFlush(item);
-    if (m_settingsHooks.flushWithMedia)
-        m_settingsHooks.flushWithMedia(item);
-    refreshPlaceholders();
+    showItemInPanels(selectedItem());
     scheduleSave();
 }
 

@@ -340,6 +340,8 @@ private:
     QWidget* buildRightArea();
     QWidget* buildBottomBar();
     void refreshPlaceholders();
+    // The information view, the settings panel and their placeholders show this item.
+    void showItemInPanels(const LSMediaPtr& item);
     void refreshFolderLabels();
 
     void tableViewSelectionDidChange();
