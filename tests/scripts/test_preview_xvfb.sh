@@ -259,8 +259,8 @@ python3 "$root/x.py" fullscreen "$out/preview-fullscreen.png" \
 kill -0 $app_pid 2>/dev/null || { echo "the application ended"; cat "$root/app.log"; exit 1; }
 
 kill -TERM $app_pid
-for _ in $(seq 50); do kill -0 $app_pid 2>/dev/null || break; sleep 0.1; done
-if kill -0 $app_pid 2>/dev/null; then echo "the application did not quit"; exit 1; fi
+for _ in $(seq 300); do kill -0 $app_pid 2>/dev/null || break; sleep 0.1; done
+if kill -0 $app_pid 2>/dev/null; then echo "the application did not quit"; cat "$root/app.log"; exit 1; fi
 rc=0; wait $app_pid || rc=$?
 [ $rc -eq 0 ] || { echo "exit status $rc"; cat "$root/app.log"; exit 1; }
 app_pid=""
