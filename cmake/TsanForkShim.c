@@ -31,9 +31,14 @@ int clone(int (*fn)(void*), void* stack, int flags, void* arg, ...)
     pid_t* childTid = va_arg(more, pid_t*);
     va_end(more);
 
-    static CloneFunction next = NULL;
-    if (!next)
+    /* Two jobs may start their tools at once: the looked-up function is
+       kept atomically (this file is itself checked). */
+    static CloneFunction cached = NULL;
+    CloneFunction next = __atomic_load_n(&cached, __ATOMIC_ACQUIRE);
+    if (!next) {
         next = (CloneFunction)dlsym(RTLD_NEXT, "clone");
+        __atomic_store_n(&cached, next, __ATOMIC_RELEASE);
+    }
     if ((flags & CLONE_VM) && (flags & CLONE_VFORK) && !(flags & CLONE_THREAD))
         flags &= ~(CLONE_VM | CLONE_VFORK);
     return next(fn, stack, flags, arg, parentTid, tls, childTid);
