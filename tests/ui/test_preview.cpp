@@ -205,6 +205,10 @@ TEST_F(Preview, PlaysOnlyTheTrimmedRangeAndStopsByItselfAtItsEnd)
     std::vector<double> shown;
     window->togglePlayDown();
     ASSERT_NE(player(), nullptr);
+    // The test makes the window's position updates itself: on a slow build the
+    // window's timer could end the preview (and rewind the player) between the
+    // player's own stop and the next look of the wait below.
+    window->timerPrg()->stop();
     QObject::connect(player(), &ZKAVPlayer::frameChanged, player(), [&] {
         if (!player()->curDisplayingImage().isNull())
             shown.push_back(player()->displayedFrameTime());
@@ -219,6 +223,7 @@ TEST_F(Preview, PlaysOnlyTheTrimmedRangeAndStopsByItselfAtItsEnd)
     EXPECT_NEAR(player()->currentPlaybackTime(), 12.0, 1e-6);
 
     // The next position update ends the preview: stopped picture, still bar.
+    EXPECT_NE(window->boxPlayerContent(), window->playerStopedView());
     window->updatePlayTime();
     EXPECT_EQ(window->boxPlayerContent(), window->playerStopedView());
     EXPECT_FALSE(window->prgPlay()->isEnabled());
