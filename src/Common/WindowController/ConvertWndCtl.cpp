@@ -293,7 +293,7 @@ void ConvertWndCtl::convertDidClickCancel(const Notification& note)
         return;
     const std::shared_ptr<LSMedia> media = known->objectValue();
     const eumCvtState state = media->cvtState();
-    if (state == CvtStateFailed || state == CvtStateCanceled)
+    if (state == CvtStateFinished || state == CvtStateFailed || state == CvtStateCanceled)
         return;
     if (const std::shared_ptr<ConvertOperation> job = operationWithMedia(media)) {
         job->cancel();
@@ -371,6 +371,10 @@ void ConvertWndCtl::runEnded()
     releaseInhibitor();
     endSheet();
 
+    // A cancel clicked while the tool was already finishing its file does not
+    // take effect: the summary counts the jobs that really ended cancelled.
+    m_iCanceled = int(std::count_if(
+        m_aryMedias.cbegin(), m_aryMedias.cend(), [](const auto& m) { return m->cvtState() == CvtStateCanceled; }));
     const int count = int(m_aryMedias.size());
     if (m_iCanceled == count) {
         // Every job was cancelled by the user: nothing more to do.
