@@ -10,7 +10,6 @@
 #include "support/TestMedia.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QAudioDevice>
 #include <QMediaDevices>
 #include <QThread>
@@ -53,17 +52,6 @@ int frameIndex(const QImage& image)
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = 15000)
 {
     return TestSupport::waitUntil(done, timeoutMs);
-}
-
-// Lets the player's timers run for a while without waiting for anything.
-void spin(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
 }
 
 ZKAVPlayerItemPtr itemFor(const QString& path)
@@ -139,7 +127,7 @@ TEST_F(PlayerTest, TheLatestOfRapidSeeksWins)
     player->seekto(2.5);
     ASSERT_TRUE(waitUntil([&] { return !player->isSeeking(); }));
     EXPECT_EQ(frameIndex(player->curDisplayingImage()), 62);
-    spin(100);
+    TestSupport::pumpEvents(100);
     EXPECT_EQ(frameIndex(player->curDisplayingImage()), 62);
 }
 
@@ -151,7 +139,7 @@ TEST_F(PlayerTest, PauseHoldsTheTimeAndThePicture)
     EXPECT_EQ(player->playbackState(), ZKAVPlayer::StatePaused);
     const double t = player->currentPlaybackTime();
     const int frame = frameIndex(player->curDisplayingImage());
-    spin(150);
+    TestSupport::pumpEvents(150);
     EXPECT_DOUBLE_EQ(player->currentPlaybackTime(), t);
     EXPECT_EQ(frameIndex(player->curDisplayingImage()), frame);
     player->togglePlayPause();
@@ -169,7 +157,7 @@ TEST_F(PlayerTest, AfterStopRefreshTimerNothingMoves)
     EXPECT_EQ(player->playbackState(), ZKAVPlayer::StatePaused);
     const double t = player->currentPlaybackTime();
     const int frame = frameIndex(player->curDisplayingImage());
-    spin(120);
+    TestSupport::pumpEvents(120);
     EXPECT_DOUBLE_EQ(player->currentPlaybackTime(), t);
     EXPECT_EQ(frameIndex(player->curDisplayingImage()), frame);
     player->play();
@@ -206,7 +194,7 @@ TEST_F(PlayerTest, PlayingToTheEndFinishesOnTheLastFrame)
     EXPECT_EQ(player->playbackState(), ZKAVPlayer::StateStopped);
     EXPECT_NEAR(player->currentPlaybackTime(), 4.0, 0.05);
     EXPECT_EQ(frameIndex(player->curDisplayingImage()), kFrames - 1);
-    spin(50);
+    TestSupport::pumpEvents(50);
     EXPECT_TRUE(player->isPlayFinished());
 
     // Play after the end starts over from the beginning.

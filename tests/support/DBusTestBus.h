@@ -14,6 +14,8 @@
 //   DBusTest::PrivateBus bus;                       ASSERT_TRUE(bus.isValid());
 //   DBusTest::FakeNotifications notifications(bus); ASSERT_TRUE(notifications.isValid());
 //   UserNotificationCenter center(bus.connect("client"));
+#include "support/TestWait.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -51,14 +53,7 @@ namespace DBusTest {
 // still does not after timeoutMs (a guard against hanging, not a measure).
 inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10000)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return condition();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
+    return TestSupport::waitUntil(condition, timeoutMs);
 }
 
 inline QString uniqueConnectionName(const QString& label)

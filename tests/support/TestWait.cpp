@@ -13,11 +13,21 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
     timer.start();
     while (!condition()) {
         if (timer.elapsed() > timeoutMs)
-            return false;
+            return condition();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(2);
     }
     return true;
+}
+
+void pumpEvents(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
 }
 
 char processState(qint64 pid)

@@ -10,6 +10,9 @@ namespace TestSupport {
 // the condition holds; false once `timeoutMs` has passed without it.
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs);
 
+// Runs this thread's events for `ms` milliseconds without waiting for anything.
+void pumpEvents(int ms);
+
 // The one-letter state of a process from /proc/<pid>/stat ('T' stopped,
 // '?' when there is no such process).
 char processState(qint64 pid);

@@ -29,7 +29,6 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -64,14 +63,6 @@ namespace {
 bool waitFor(const std::function<bool()>& done, int timeoutMs = 20000)
 {
     return TestSupport::waitUntil(done, timeoutMs);
-}
-
-void pump(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 // 100 s of a small moving picture: long enough for the times of the cases.
@@ -173,7 +164,7 @@ protected:
         ctl = std::make_unique<TCRWndController>(main.get());
         ctl->flushWithSelIndexOfMedias(row);
         ctl->beginSheet();
-        pump(150);
+        TestSupport::pumpEvents(150);
         pause();
         return *ctl;
     }
@@ -438,7 +429,7 @@ TEST_F(EditWindow, TypingIntoTheFieldsMovesTheTrim)
     endSeconds->selectAll();
     QTest::keyClicks(endSeconds, "95");
     QTest::keyClick(endSeconds, Qt::Key_Tab);
-    pump(20);
+    TestSupport::pumpEvents(20);
     EXPECT_EQ(alerts.size(), 1);
     EXPECT_DOUBLE_EQ(w.timeViewEndTime()->secondsValue(), 50);
     EXPECT_DOUBLE_EQ(m->dTrimLength, 40);
@@ -449,7 +440,7 @@ TEST_F(EditWindow, TypingIntoTheFieldsMovesTheTrim)
     startSeconds->selectAll();
     QTest::keyClicks(startSeconds, "50");
     QTest::keyClick(startSeconds, Qt::Key_Tab);
-    pump(20);
+    TestSupport::pumpEvents(20);
     EXPECT_EQ(alerts.size(), 1);
     EXPECT_DOUBLE_EQ(m->dTrimStart, 70);
     EXPECT_DOUBLE_EQ(m->dTrimLength, 0);
@@ -864,7 +855,7 @@ TEST_F(EditWindow, TrimCropAndWatermarkReachTheConvertedFile)
 
     TCRWndController& w = open({m});
     w.show();
-    pump(300);
+    TestSupport::pumpEvents(300);
 
     // Trim 2..6 through the time fields.
     w.timeViewStartTime()->flushWithSeconds(2);
@@ -900,7 +891,7 @@ TEST_F(EditWindow, TrimCropAndWatermarkReachTheConvertedFile)
 
     // The preview shows the box over the picture, where the frame has it.
     ASSERT_TRUE(waitFor([&] { return !w.pMediaPlayer()->curDisplayingImage().isNull(); }));
-    pump(300);
+    TestSupport::pumpEvents(300);
     LSAVPlayerActionView* view = w.pMediaPlayer()->playerView();
     EXPECT_EQ(view->waterMarkImage(), m->resultWaterMarkImg);
     const QRectF picture = view->pictureRect();
@@ -977,7 +968,7 @@ TEST_F(EditWindow, ScreenshotWhenAsked)
     w.raise();
     w.activateWindow();
     ASSERT_TRUE(waitFor([&] { return !w.pMediaPlayer()->curDisplayingImage().isNull(); }));
-    pump(800);
+    TestSupport::pumpEvents(800);
     QImage shot;
     if (QGuiApplication::platformName() == QLatin1String("xcb") && QGuiApplication::primaryScreen())
         shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();

@@ -11,11 +11,11 @@
 #include "Platform/AlertPanel.h"
 #include "Preferences/ZKPreferencesWndCtl.h"
 #include "Views/ZKFmtSettingsViewCtl+Sheet.h"
+#include "support/TestWait.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QToolButton>
 
@@ -26,14 +26,6 @@
 #include <vector>
 
 namespace {
-
-void pump(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 // The visible one-line texts of a window that do not fit their widget.
 std::vector<std::string> clippedTexts(QWidget* window)
@@ -84,7 +76,7 @@ protected:
     {
         ASSERT_NE(window, nullptr) << name;
         window->show();
-        pump(150);
+        TestSupport::pumpEvents(150);
         const QString folder = qEnvironmentVariable("TRELVIO_I18N_SHOTS");
         if (!folder.isEmpty())
             window->grab().save(QDir(folder).filePath(QStringLiteral("de-%1.png").arg(QLatin1String(name))));

@@ -3,6 +3,7 @@
 #include "Common/WindowController/MainWndController.h"
 #include "Platform/AlertPanel.h"
 #include "RAZedIruvIvizor/ZKUtils.h"
+#include "support/TestWait.h"
 #include "support/TestMedia.h"
 
 #include <QApplication>
@@ -13,14 +14,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-void pump(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 QPalette darkPalette()
 {
@@ -53,19 +46,19 @@ TEST(MainWindowShots, GrabWhenAsked)
         QApplication::setPalette(dark ? darkPalette() : QApplication::style()->standardPalette());
         MainWndController window;
         window.show();
-        pump(200);
+        TestSupport::pumpEvents(200);
         const QString suffix = dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png");
         EXPECT_TRUE(window.grab().save(QDir(folder).filePath(QStringLiteral("mainwindow-empty") + suffix)));
         window.loadMediasWithPaths({TestMedia::videoWithAudio(), TestMedia::audioOnly(), TestMedia::anamorphic()});
         QElapsedTimer timer;
         timer.start();
         while (window.isLoading() && timer.elapsed() < 60000)
-            pump(50);
+            TestSupport::pumpEvents(50);
         ASSERT_EQ(window.mediasCount(), 3);
         window.aryMedias()[0]->dTrimLength = 1.0;
         window.aryMedias()[0]->rcCroped = QRectF(0, 0, 160, 120);
         window.noteMediasChanged({window.aryMedias()[0]});
-        pump(200);
+        TestSupport::pumpEvents(200);
         EXPECT_TRUE(window.grab().save(QDir(folder).filePath(QStringLiteral("mainwindow-list") + suffix)));
     }
     QApplication::setPalette(saved);
