@@ -358,7 +358,10 @@ bool ConvertOperation::prepareWatermark(QStringList& args, const std::optional<Q
         // A failed write is not fatal here: the tool reports the missing picture.
         file.commit();
     }
-    QString filter = QStringLiteral("movie=%1 [watermark]; [in][watermark] overlay=0:0").arg(escapeFilterPath(path));
+    // The picture is read as one PNG ("png_pipe"), never as a numbered
+    // sequence: a temporary folder with "%" in its name is taken literally.
+    QString filter
+        = QStringLiteral("movie=%1:f=png_pipe [watermark]; [in][watermark] overlay=0:0").arg(escapeFilterPath(path));
     if (crop && !crop->isEmpty())
         filter += QStringLiteral(",%1 [out]").arg(*crop);
     else
