@@ -105,8 +105,14 @@ QString AppController::checkedOutputFolder(const QString& key, const QString& de
 
 void AppController::convertDown()
 {
+    if (m_wndCtlMain)
+        convertMedias(m_wndCtlMain->aryMedias());
+}
+
+void AppController::convertMedias(const QList<LSMediaPtr>& medias)
+{
     MainWndController* main = m_wndCtlMain;
-    if (!main || main->mediasCount() == 0)
+    if (!main || main->mediasCount() == 0 || medias.isEmpty())
         return;
     main->stopPlayer(false);
     checkedOutputFolder(AppVideoOutputFolderKey, GlobalResources::defaultVideoPath(), main->lblVOutputFolder());
@@ -117,7 +123,7 @@ void AppController::convertDown()
     }
     ConvertWndCtl* queue = ConvertWndCtl::sharedConvertWndCtl(main);
     connect(queue, &ConvertWndCtl::sheetDidEnd, main, &MainWndController::conversionDidEnd, Qt::UniqueConnection);
-    queue->flushAndBeginConvert(main->aryMedias());
+    queue->flushAndBeginConvert(medias);
     queue->beginSheet(main);
 }
 

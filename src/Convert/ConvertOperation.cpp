@@ -1,6 +1,7 @@
 // The conversion job: running the tool, progress, pause, resume and cancel.
 #include "Convert/ConvertOperation.h"
 
+#include "Convert/ConversionJournal.h"
 #include "Convert/ScriptBridgeHelper.h"
 #include "Platform/UserDefaults.h"
 #include "Settings/SettingsKeys.h"
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <algorithm>
@@ -88,9 +90,20 @@ ConvertOperation::ConvertOperation(std::shared_ptr<LSMedia> media)
 {
     m_media->setCvtState(CvtStateWaiting);
     dLastLeftTime = 1000.0;
+    noteJournal(false, false);
 }
 
-ConvertOperation::~ConvertOperation() = default;
+ConvertOperation::~ConvertOperation()
+{
+    ConversionJournal::shared().jobGone(this);
+}
+
+void ConvertOperation::noteJournal(bool withOutput, bool ended)
+{
+    ConversionJournal& journal = ConversionJournal::shared();
+    if (journal.isOpen())
+        journal.jobChanged(this, m_media->filePath, m_media->cvtState(), withOutput ? m_outputPath : QString(), ended);
+}
 
 bool ConvertOperation::isEligibleForSync(const LSMedia& media)
 {
@@ -109,6 +122,7 @@ double ConvertOperation::progressTotalSeconds() const
 
 void ConvertOperation::main()
 {
+    const auto journalAtEnd = qScopeGuard([this] { noteJournal(false, true); });
     if (m_userCancelled.load() || isCancelled()) {
         std::lock_guard lock(m_mutex);
         m_ended = true;
@@ -191,6 +205,7 @@ void ConvertOperation::runTool(const QStringList& args)
         // from inside startProcess.
         m_media->setCvtState(CvtStateConverting);
         bIsConverting = true;
+        noteJournal(true, false);
         wraperTask->startProcess();
     }
 
@@ -376,6 +391,7 @@ void ConvertOperation::cancel()
             } else {
                 m_media->setCvtState(CvtStateCanceled);
                 bIsConverting = false;
+                noteJournal(false, false);
             }
         }
     }
@@ -391,6 +407,7 @@ void ConvertOperation::pause()
     m_media->setCvtState(CvtStatePaused);
     m_pausedSinceNs = steadyNanoseconds();
     wraperTask->suspend();
+    noteJournal(false, false);
 }
 
 void ConvertOperation::resume()
@@ -402,6 +419,7 @@ void ConvertOperation::resume()
     if (const int64_t since = m_pausedSinceNs.exchange(0))
         m_pausedTotalNs += steadyNanoseconds() - since;
     wraperTask->resume();
+    noteJournal(false, false);
 }
 
 double ConvertOperation::runningClock() const

@@ -121,6 +121,9 @@ private:
     double runningClock() const;
     void rememberOutput(const QString& text);
     QString writeFailureLine() const;
+    // Tells the queue's record on disk (ConversionJournal) the job's state;
+    // `ended` once the job is over.
+    void noteJournal(bool withOutput, bool ended);
 
     std::shared_ptr<LSMedia> m_media;
     QString m_videoFolder;

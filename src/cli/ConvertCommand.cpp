@@ -2,9 +2,11 @@
 // options, and run one conversion job per file with progress on the terminal.
 #include "cli/Commands.h"
 
+#include "Convert/ConversionJournal.h"
 #include "Convert/ConvertOperation.h"
 #include "Formats/FormatUtils.h"
 #include "Media/LSMediaLoader.h"
+#include "Media/MediaListStore.h"
 #include "Platform/OperationQueue.h"
 #include "Platform/UnixSignalWatcher.h"
 #include "Platform/UserDefaults.h"
@@ -19,6 +21,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QMetaObject>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <cmath>
@@ -530,6 +533,17 @@ int runJobs(std::vector<Job>& jobs, const Options& o, const QString& videoDir, c
     QEventLoop loop;
     size_t remaining = jobs.size();
     int interruptedBy = 0;
+
+    // An earlier run that was killed left its outputs half-written: they go.
+    // This run keeps its own record, so that a kill of it is cleaned up the
+    // same way by the next one.
+    const QString journalFolder = MediaListStore::defaultFolder();
+    QStringList leftovers;
+    ConversionJournal::recover(journalFolder, QStringLiteral("trelvio-cli"), &leftovers);
+    for (const QString& path : std::as_const(leftovers))
+        printErr(QStringLiteral("trelvio-cli: removed %1, left unfinished by an earlier run that was ended\n").arg(path));
+    ConversionJournal::shared().open(journalFolder, QStringLiteral("trelvio-cli"));
+    const auto closeJournal = qScopeGuard([] { ConversionJournal::shared().close(); });
 
     UnixSignalWatcher signalWatcher({ SIGINT, SIGTERM });
     QObject::connect(&signalWatcher, &UnixSignalWatcher::unixSignal, &loop, [&](int sig) {

@@ -200,13 +200,22 @@ void MainWndController::loaderDidComplete(LSMediaLoader* loader, const QList<LSM
         m_loadWndCtl->endLoading();
     m_tbViewMedias->refreshState(false);
 
-    if (load->restoring) {
+    const bool restored = load->restoring;
+    QStringList gone;
+    if (restored) {
         for (const LSMediaPtr& media : loaded)
             m_store->noteLoaded(load->records.value(media.get()));
-        QStringList gone = load->goneFiles;
+        gone = load->goneFiles;
         for (const LSMediaPtr& media : failed)
             gone << media->filePath;
         m_restoring = false;
+    }
+    // The list is on disk before any alert waits for an answer: a crash
+    // or a kill while the alert is open loses nothing.
+    notifyContentChange();
+    flushSavedList();
+
+    if (restored) {
         if (!gone.isEmpty()) {
             QString message;
             for (const QString& path : gone)
@@ -230,11 +239,12 @@ void MainWndController::loaderDidComplete(LSMediaLoader* loader, const QList<LSM
         AlertPanel::runModal(request);
     }
 
-    notifyContentChange();
     if (m_currentLoad == load)
         m_currentLoad = nullptr;
     dropFinishedLoaders();
     startNextPendingLoad();
+    if (restored)
+        emit savedListRestored();
 }
 
 void MainWndController::startNextPendingLoad()

@@ -311,6 +311,9 @@ signals:
     void moreProductsRequested();
     void feedbackRequested();
     void quitRequested();
+    // The saved list has been put back at the start (also when it was
+    // empty or unreadable), after any alert about it.
+    void savedListRestored();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
