@@ -120,7 +120,7 @@ launch app1.log First.mp4 Second.mp4
 main_id="$(wait_window '"Trelvio 3"')"
 [ -n "$main_id" ] || fail "the main window did not appear"
 list="$XDG_DATA_HOME/trelvio/medialist.json"
-wait_for 60 sh -c "grep -q First.mp4 '$list' && grep -q Second.mp4 '$list'" || fail "the list was not saved"
+wait_for 60 sh -c "grep -qs First.mp4 '$list' && grep -qs Second.mp4 '$list'" || fail "the list was not saved"
 xdotool windowactivate --sync "$main_id" 2>/dev/null || xdotool windowfocus --sync "$main_id"
 xdotool key ctrl+Return
 wait_for 60 count_tools 2 || fail "the two conversions did not start"
@@ -146,13 +146,12 @@ wait_for 60 outputs_written 2 || fail "the new run wrote nothing"
 
 # 3. One conversion paused with a click on its row's pause button, then the
 #    application is killed: the stopped ffmpeg goes too.
-sheet=""
-for _ in $(seq 100); do
-  sheet="$(xdotool search --onlyvisible --pid "$app_pid" --name 'Convert' 2>/dev/null | head -n1 || true)"
-  [ -n "$sheet" ] && break; sleep 0.1
-done
+sheet="$(wait_window '"Converting')"
 [ -n "$sheet" ] || { xwininfo -root -tree | grep '"' || true; fail "the queue window is not shown"; }
-eval "$(xdotool getwindowgeometry --shell "$sheet")"
+sleep 1.5
+X="$(xwininfo -id "$sheet" | awk '/Absolute upper-left X/ {print $4}')"
+Y="$(xwininfo -id "$sheet" | awk '/Absolute upper-left Y/ {print $4}')"
+WIDTH="$(xwininfo -id "$sheet" | awk '/Width:/ {print $2}')"
 import -display "$display" -window "$sheet" "$out/crash-recovery-queue.png" 2>/dev/null || true
 stopped_tool() {
   local pid
@@ -161,8 +160,9 @@ stopped_tool() {
   done
   return 1
 }
-# The pause button of the first row: right of the row, in its middle.
-xdotool mousemove --sync $((X + WIDTH - ${PAUSE_DX:-62})) $((Y + ${PAUSE_DY:-40})) click 1
+# The pause button of the first row (the queue window is 560 points wide
+# and its rows 66 high; the buttons sit at the right of the row).
+xdotool mousemove --sync $((X + WIDTH - 61)) $((Y + 44)) click 1
 wait_for 20 stopped_tool || fail "no conversion was paused"
 wait_for 20 journal_has paused || fail "the pause is not recorded"
 kill9_app
