@@ -135,17 +135,17 @@ TEST_F(CrashRecovery, TheRecordFollowsTheQueueAndGoesWhenItIsDone)
         ASSERT_TRUE(TestSupport::waitUntil([&] { return first->toolProcessId() > 0; }, kGuardMs));
         QJsonArray jobs = recordedJobs(record);
         ASSERT_EQ(jobs.size(), 2);
-        EXPECT_EQ(jobs[0]["source"].toString(), "/in/first.mp4");
-        EXPECT_EQ(jobs[0]["state"].toString(), "converting");
-        EXPECT_EQ(jobs[0]["output"].toString(), first->outputPath());
-        EXPECT_EQ(jobs[1]["source"].toString(), "/in/second.mp4");
-        EXPECT_EQ(jobs[1]["state"].toString(), "waiting");
-        EXPECT_EQ(jobs[1]["output"].toString(), "");
+        EXPECT_EQ(jobs[0].toObject().value("source").toString(), "/in/first.mp4");
+        EXPECT_EQ(jobs[0].toObject().value("state").toString(), "converting");
+        EXPECT_EQ(jobs[0].toObject().value("output").toString(), first->outputPath());
+        EXPECT_EQ(jobs[1].toObject().value("source").toString(), "/in/second.mp4");
+        EXPECT_EQ(jobs[1].toObject().value("state").toString(), "waiting");
+        EXPECT_EQ(jobs[1].toObject().value("output").toString(), "");
 
         first->pause();
-        EXPECT_EQ(recordedJobs(record)[0]["state"].toString(), "paused");
+        EXPECT_EQ(recordedJobs(record)[0].toObject().value("state").toString(), "paused");
         first->resume();
-        EXPECT_EQ(recordedJobs(record)[0]["state"].toString(), "converting");
+        EXPECT_EQ(recordedJobs(record)[0].toObject().value("state").toString(), "converting");
 
         QFile(flag).open(QIODevice::WriteOnly);
         queue.waitUntilAllOperationsAreFinished();
@@ -235,7 +235,7 @@ TEST_F(CrashRecovery, AFrozenRecordOutlivesTheJobsStoppedOnTheWayOut)
     }
     journal.close();
     ASSERT_EQ(recordedJobs(record).size(), 1);
-    EXPECT_EQ(recordedJobs(record)[0]["state"].toString(), "waiting");
+    EXPECT_EQ(recordedJobs(record)[0].toObject().value("state").toString(), "waiting");
 }
 
 TEST_F(CrashRecovery, AHungThumbnailRunIsKilledAfterTheTimeLimit)
