@@ -22,6 +22,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -88,6 +91,38 @@ QString startTimeOf(qint64 pid)
     const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
     return QString::fromLatin1(fields.value(19));
 }
+
+// Takes the file-permission overrides out of a root test thread's
+// capabilities (threads it starts meanwhile inherit that), so that a
+// read-only folder is read-only for the engine too.
+class PermissionsApply {
+public:
+    PermissionsApply()
+    {
+        if (::geteuid() != 0)
+            return;
+        __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
+        if (::syscall(SYS_capget, &header, m_saved) != 0)
+            return;
+        __user_cap_data_struct lowered[2] = { m_saved[0], m_saved[1] };
+        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
+        m_active = ::syscall(SYS_capset, &header, lowered) == 0;
+    }
+    ~PermissionsApply()
+    {
+        if (!m_active)
+            return;
+        __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
+        ::syscall(SYS_capset, &header, m_saved);
+    }
+    PermissionsApply(const PermissionsApply&) = delete;
+    PermissionsApply& operator=(const PermissionsApply&) = delete;
+    bool effective() const { return ::geteuid() != 0 || m_active; }
+
+private:
+    __user_cap_data_struct m_saved[2] {};
+    bool m_active = false;
+};
 
 class CrashRecovery : public ::testing::Test {
 protected:
@@ -252,4 +287,30 @@ TEST_F(CrashRecovery, AHungThumbnailRunIsKilledAfterTheTimeLimit)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const qint64 pid = f.readAll().trimmed().toLongLong();
     EXPECT_TRUE(processGone(pid)) << pid;
+}
+
+TEST_F(CrashRecovery, AnUnwritableOutputFolderFailsBeforeTheToolRunsAndLeavesNoRecord)
+{
+    const QString log = m_dir.filePath("launches.log");
+    ZKUtils::setFFMpegPathOverride(
+        writeScript(m_dir.filePath("logging-ffmpeg"), QStringLiteral("echo launched >> '%1'\n").arg(log)));
+    ConversionJournal::shared().open(m_journalDir, QStringLiteral("test"));
+    const QString record = ConversionJournal::shared().filePath();
+    PermissionsApply permissions;
+    ASSERT_TRUE(permissions.effective());
+    ASSERT_EQ(::chmod(QFile::encodeName(m_out).constData(), 0555), 0);
+    {
+        OperationQueue queue;
+        auto op = std::make_shared<ConvertOperation>(videoItem("/in/a.mp4"));
+        op->setOutputFolders(m_out, m_out);
+        queue.addOperation(op);
+        queue.waitUntilAllOperationsAreFinished();
+        EXPECT_EQ(op->mediaToConvert()->cvtState(), CvtStateFailed);
+        EXPECT_TRUE(op->failureMessage().contains("could not be created: Permission denied"))
+            << op->failureMessage().toStdString();
+    }
+    ::chmod(QFile::encodeName(m_out).constData(), 0755);
+    EXPECT_FALSE(QFileInfo::exists(log)) << "the tool never starts";
+    EXPECT_TRUE(QDir(m_out).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(record));
 }
