@@ -6,7 +6,8 @@
 # two seconds. The next start removes the half-written outputs and offers
 # the unfinished conversions again; the answers are given with real key
 # presses (X test extension). Last, a conversion with a text watermark under
-# a temporary folder whose name holds "%" and "'".
+# a temporary folder whose name holds "%" and "'". Then a real full disk (a
+# small tmpfs, where this machine lets the test mount one).
 #
 # ffmpeg is throttled to real time ("-re" through a wrapper ahead of it on
 # PATH that executes the real program), so a 40-second clip is still being
@@ -16,8 +17,9 @@ bin="${TRELVIO_BIN_DIR:?}"
 out="${TRELVIO_TEST_OUT:-$PWD}"
 mkdir -p "$out"
 root="$(mktemp -d)"
-app_pid=""; xvfb_pid=""; wm_pid=""; cli_pid=""
+app_pid=""; xvfb_pid=""; wm_pid=""; cli_pid=""; mounted=""
 cleanup() {
+  [ -z "$mounted" ] || umount "$mounted" 2>/dev/null || true
   kill -9 $app_pid $cli_pid 2>/dev/null || true
   kill $wm_pid $xvfb_pid 2>/dev/null || true
   local p
@@ -244,3 +246,20 @@ result="$(find "$root/wm-out" -type f -size +0 | head -n1)"
 ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=p=0 "$result" | grep -q '320,240' \
   || fail "the watermarked result is not a 320x240 video"
 echo "watermark under an odd temporary folder: $result"
+
+# 7. A full output disk: a 256 KiB file system as the output folder.
+full="$root/full"
+mkdir -p "$full"
+if mount -t tmpfs -o size=256k tmpfs "$full" 2>/dev/null; then
+  mounted="$full"
+  rc=0
+  PATH="${PATH#"$root/wrap:"}" QT_QPA_PLATFORM=offscreen "$cli" convert --video-dir "$full" --audio-dir "$full" \
+    --video-codec mpeg4 --resolution 320*240 "$clips/First.mp4" >"$root/cli4.log" 2>&1 || rc=$?
+  [ "$rc" -eq 1 ] || fail "a full disk gave status $rc"
+  grep -q "No space left on device" "$root/cli4.log" || fail "the full disk is not named"
+  [ -z "$(ls -A "$full")" ] || fail "the full disk keeps $(ls "$full" | xargs)"
+  umount "$full"; mounted=""
+  echo "full disk: failed with the reason, nothing left"
+else
+  echo "full disk: no tmpfs can be mounted here (the stand-in tool covers it in the core tests)"
+fi
