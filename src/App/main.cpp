@@ -102,7 +102,10 @@ int main(int argc, char** argv)
         ConversionJournal::shared().freeze();
         QApplication::quit();
     });
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] { delegate.applicationWillTerminate(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] {
+        GlobalFun::stopThumbnailRuns();
+        delegate.applicationWillTerminate();
+    });
     const int status = app.exec();
     ConversionJournal::shared().close();
     return status;

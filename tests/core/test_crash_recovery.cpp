@@ -21,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <csignal>
 #include <linux/capability.h>
 #include <sys/stat.h>
@@ -287,6 +289,21 @@ TEST_F(CrashRecovery, AHungThumbnailRunIsKilledAfterTheTimeLimit)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const qint64 pid = f.readAll().trimmed().toLongLong();
     EXPECT_TRUE(processGone(pid)) << pid;
+    f.close();
+    QFile::remove(pidFile);
+
+    // A program on its way out does not wait for the time limit.
+    GlobalFun::setThumbnailTimeLimit(600000);
+    std::thread quitting([&] {
+        for (int i = 0; i < 600 && !QFileInfo::exists(pidFile); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        GlobalFun::stopThumbnailRuns();
+    });
+    EXPECT_TRUE(GlobalFun::createThumbnail(m_dir.filePath("clip.mp4"), 0, 25).isNull());
+    quitting.join();
+    GlobalFun::stopThumbnailRuns(false);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(processGone(f.readAll().trimmed().toLongLong()));
 }
 
 TEST_F(CrashRecovery, AnUnwritableOutputFolderFailsBeforeTheToolRunsAndLeavesNoRecord)

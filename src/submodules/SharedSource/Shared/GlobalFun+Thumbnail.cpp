@@ -6,10 +6,12 @@
 #include "RAZedIruvIvizor/ZKUtils.h"
 #include "submodules/SharedSource/Shared/FileHelper.h"
 
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <atomic>
 
 QStringList GlobalFun::thumbnailArguments(const QString& mediaPath, double seconds, double fps,
@@ -35,6 +37,13 @@ QStringList GlobalFun::thumbnailArguments(const QString& mediaPath, double secon
 
 namespace {
 std::atomic<int> g_thumbnailTimeLimitMs { 10000 };
+std::atomic<bool> g_thumbnailsStopped { false };
+constexpr int kThumbnailWaitSliceMs = 100;
+}
+
+void GlobalFun::stopThumbnailRuns(bool stop)
+{
+    g_thumbnailsStopped = stop;
 }
 
 void GlobalFun::setThumbnailTimeLimit(int milliseconds)
@@ -67,7 +76,14 @@ QImage GlobalFun::createThumbnail(const QString& mediaPath, double seconds, doub
     // A tool that hangs on a file (a stalled network mount, a damaged
     // stream it spins on) never holds the load up for long: it is killed,
     // and the item gets the default picture.
-    if (!task.waitUntilTaskExit(g_thumbnailTimeLimitMs.load())) {
+    // A program on its way out (stopThumbnailRuns) does not wait for it
+    // either.
+    QDeadlineTimer deadline(g_thumbnailTimeLimitMs.load());
+    bool ended = false;
+    while (!(ended = task.waitUntilTaskExit(int(std::min<qint64>(kThumbnailWaitSliceMs, deadline.remainingTime()))))
+           && !deadline.hasExpired() && !g_thumbnailsStopped.load()) {
+    }
+    if (!ended) {
         task.killProcess();
         task.waitUntilTaskExit();
         if (timedOut)

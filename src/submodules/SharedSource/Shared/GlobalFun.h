@@ -44,6 +44,9 @@ public:
     // is killed and gives no picture; `timedOut` then tells so.
     static QImage createThumbnail(const QString& mediaPath, double seconds, double fps, bool* timedOut = nullptr);
     static void setThumbnailTimeLimit(int milliseconds);
+    // While stopped, a thumbnail run is killed at once (quitting never
+    // waits for one); runs are allowed again with false.
+    static void stopThumbnailRuns(bool stop = true);
     // The exact argument list (without the program) of that ffmpeg run.
     static QStringList thumbnailArguments(const QString& mediaPath, double seconds, double fps,
                                           const QString& outputPath);
