@@ -728,6 +728,29 @@
     </message>
 </context>
 <context>
+    <name>UnfinishedConversions</name>
+    <message>
+        <source>1 conversion did not finish. Convert it again?</source>
+        <translation>1 Konvertierung wurde nicht beendet. Erneut konvertieren?</translation>
+    </message>
+    <message>
+        <source>%1 conversions did not finish. Convert them again?</source>
+        <translation>%1 Konvertierungen wurden nicht beendet. Erneut konvertieren?</translation>
+    </message>
+    <message>
+        <source>The program ended while they were waiting or converting; their unfinished output files have been removed.</source>
+        <translation>Das Programm wurde beendet, während sie warteten oder konvertiert wurden; ihre unfertigen Ausgabedateien wurden entfernt.</translation>
+    </message>
+    <message>
+        <source>Convert</source>
+        <translation>Konvertieren</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
     <name>VQMediaInfoViewCtl</name>
     <message>
         <source>Summary</source>
@@ -1070,6 +1093,10 @@
     <message>
         <source>Choose the Audio Output Folder</source>
         <translation>Ordner für die Audioausgabe wählen</translation>
+    </message>
+    <message>
+        <source>Ask the Trelvio server for the online configuration at launch</source>
+        <translation>Beim Start die Online-Konfiguration vom Trelvio-Server abfragen</translation>
     </message>
 </context>
 <context>
