@@ -309,6 +309,9 @@ void TCRWndController::playerViewDidChangeCropArea(const QRectF& rect)
             = QRectF(rect.x(), m_curMedia->pixHeight - rect.y() - rect.height(), rect.width(), rect.height());
     }
     showCropLabels(rect.size().isEmpty() ? QRectF() : rect);
+    // The watermark sits in the cropped picture: it moves with the crop.
+    if (m_curMedia->hasWaterMark())
+        refreshPlayerWaterMarkImage();
 }
 
 // ---------------------------------------------------------------- watermark
