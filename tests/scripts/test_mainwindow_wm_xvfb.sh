@@ -110,6 +110,11 @@ elif cmd == "fullscreen":
         problems.append("no panel at the bottom: %r" % {k: v for k, v in panel.items() if not str(k).endswith("box")})
     print("; ".join(problems) or "panel over the picture")
     sys.exit(1 if problems else 0)
+elif cmd == "windowed":
+    # The main window is back: its list (light, below the row) shows again.
+    wx, wy, ww, wh = map(int, sys.argv[3:7])
+    f = count(png, wx + 20, wy + int(wh * 0.45), wx + int(ww * 0.4), wy + int(wh * 0.8))
+    sys.exit(0 if f.get("light", 0) > f["all"] * 0.8 else 1)
 EOF
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib/xvfb.sh"
@@ -161,17 +166,20 @@ wait_for_row() {
 }
 # Shrinks the window as far as the window manager lets it, then saves it.
 minimum_shot() {
-  local name="$1"
-  xdotool windowsize --sync "$main_window" 200 150 2>/dev/null || xdotool windowsize "$main_window" 200 150
-  sleep 1.5
-  import -display "$DISPLAY" -window "$main_window" "$out/$name"
-  read -r _ _ w h <<<"$(geometry)"
-  # The window manager keeps the window at its minimum; never at the asked size.
-  [ "$w" -gt 200 ] && [ "$h" -gt 150 ] || { echo "$name: the window shrank to ${w}x${h}"; exit 1; }
-  local hints
+  local name="$1" hints mw mh w h
   hints="$(xprop -id "$main_window" WM_NORMAL_HINTS | sed -n 's/.*minimum size: \([0-9]*\) by \([0-9]*\).*/\1 \2/p')"
   read -r mw mh <<<"$hints"
+  [ -n "$mw" ] || { echo "$name: the window names no minimum size"; exit 1; }
+  xdotool windowsize "$main_window" 200 150
+  # The window manager keeps the window at its minimum, never at the asked size.
+  for _ in $(seq 100); do
+    read -r _ _ w h <<<"$(geometry)"
+    [ "$w" -eq "$mw" ] && [ "$h" -eq "$mh" ] && break
+    sleep 0.1
+  done
   [ "$w" -eq "$mw" ] && [ "$h" -eq "$mh" ] || { echo "$name: ${w}x${h}, minimum ${mw}x${mh}"; exit 1; }
+  sleep 0.5   # the last repaint
+  import -display "$DISPLAY" -window "$main_window" "$out/$name"
   echo "$name: ${w}x${h}"
 }
 
@@ -184,25 +192,38 @@ read -r tx ty <<<"$row"
 xdotool mousemove "$tx" "$ty" click 1
 sleep 0.5
 xdotool key space
-sleep 2
-import -display "$DISPLAY" -window root "$root/playing.png"
-# shellcheck disable=SC2046
-picture="$(python3 "$root/px.py" picture "$root/playing.png" $(geometry))" \
-  || { cp "$root/playing.png" "$out/wm-playing.png"; echo "no picture in the player area"; cat "$root/app.log"; exit 1; }
+picture=""
+for _ in $(seq 60); do
+  import -display "$DISPLAY" -window root "$root/playing.png"
+  # shellcheck disable=SC2046
+  picture="$(python3 "$root/px.py" picture "$root/playing.png" $(geometry))" && break
+  picture=""
+  sleep 0.5
+done
+[ -n "$picture" ] || { cp "$root/playing.png" "$out/wm-playing.png"; echo "no picture in the player area"; cat "$root/app.log"; exit 1; }
 xdotool key space
 sleep 0.5
 read -r px py <<<"$picture"
 xdotool mousemove "$px" "$py" click --repeat 2 --delay 80 1
-sleep 2
-import -display "$DISPLAY" -window root "$out/wm-fullscreen.png"
 # The panel: 640x84, centred, 10 pixels above the bottom of the 1280x800 screen.
-python3 "$root/px.py" fullscreen "$out/wm-fullscreen.png" 320 706 960 790 \
-  || { echo "see $out/wm-fullscreen.png"; cat "$root/app.log"; exit 1; }
+shown=no
+for _ in $(seq 40); do
+  import -display "$DISPLAY" -window root "$out/wm-fullscreen.png"
+  if python3 "$root/px.py" fullscreen "$out/wm-fullscreen.png" 320 706 960 790 > "$root/check.txt"; then shown=yes; break; fi
+  sleep 0.5
+done
+cat "$root/check.txt"
+[ "$shown" = yes ] || { echo "see $out/wm-fullscreen.png"; cat "$root/app.log"; exit 1; }
 # Esc leaves full screen.
 xdotool key Escape
-sleep 1
-read -r _ _ w _ <<<"$(geometry)"
-[ "$w" -lt 1280 ] || { echo "still in full screen after Esc"; exit 1; }
+back=no
+for _ in $(seq 40); do
+  import -display "$DISPLAY" -window root "$root/back.png"
+  # shellcheck disable=SC2046
+  if python3 "$root/px.py" windowed "$root/back.png" $(geometry); then back=yes; break; fi
+  sleep 0.5
+done
+[ "$back" = yes ] || { cp "$root/back.png" "$out/wm-after-esc.png"; echo "the main window did not come back after Esc"; exit 1; }
 
 # --- minimum size, English and German ---------------------------------------
 minimum_shot wm-minimum-en.png
