@@ -23,6 +23,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QScrollBar>
+#include <QTabWidget>
+#include <QTreeView>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -182,9 +184,27 @@ TEST(MainWindowMinimumSize, InEnglishAndGermanNoTextIsCutAndNoControlIsSqueezed)
             const QRect row = list->visualRect(list->model()->index(0, 0));
             EXPECT_GE(row.width(), ZKTableCellView::minimumRowWidth(list->font()));
             EXPECT_LE(row.right(), list->viewport()->width());
+            // Both panel pages: the settings, and the information outline whose
+            // names are never cut.
             const QString folder = qEnvironmentVariable("TRELVIO_I18N_SHOTS");
-            if (!folder.isEmpty())
-                window.grab().save(QDir(folder).filePath(QStringLiteral("minimum-%1.png").arg(QLatin1String(language))));
+            for (QTabWidget* tabs : window.findChildren<QTabWidget*>()) {
+                for (int page = 0; page < tabs->count(); ++page) {
+                    tabs->setCurrentIndex(page);
+                    TestSupport::pumpEvents(100);
+                    for (const std::string& text : clippedTexts(&window))
+                        ADD_FAILURE() << "page " << page << ": " << text;
+                    for (QTreeView* tree : tabs->currentWidget()->findChildren<QTreeView*>()) {
+                        if (!tree->isVisibleTo(&window))
+                            continue;
+                        tree->expandAll();
+                        EXPECT_GE(tree->columnWidth(0), static_cast<QAbstractItemView*>(tree)->sizeHintForColumn(0)) << tree->objectName().toStdString();
+                        EXPECT_GE(tree->viewport()->width() - tree->columnWidth(0), 120) << tree->objectName().toStdString();
+                    }
+                    if (!folder.isEmpty())
+                        window.grab().save(QDir(folder).filePath(
+                            QStringLiteral("minimum-%1-%2.png").arg(QLatin1String(language)).arg(page)));
+                }
+            }
         }
         Translations::uninstall();
     }
