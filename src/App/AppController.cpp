@@ -117,6 +117,9 @@ void AppController::convertDown()
     }
     ConvertWndCtl* queue = ConvertWndCtl::sharedConvertWndCtl(main);
     connect(queue, &ConvertWndCtl::sheetDidEnd, main, &MainWndController::conversionDidEnd, Qt::UniqueConnection);
+    // The sheet blocks the main window and its menus: Quit's shortcut works
+    // in the sheet too, and asks before it ends a run.
+    queue->addAction(main->quitMenuItem());
     queue->flushAndBeginConvert(main->aryMedias());
     queue->beginSheet(main);
 }

@@ -19,6 +19,7 @@
 #include "Settings/SettingsKeys.h"
 #include "Views/JKDropInTipsView.h"
 #include "Views/MainTableView.h"
+#include "Views/ZKConvertItemCell.h"
 #include "submodules/SharedSource/Shared/GlobalFun.h"
 #include "support/TestMedia.h"
 
@@ -37,6 +38,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QTableView>
+#include <QTest>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -752,4 +755,88 @@ TEST_F(MainWindow, SecondLaunchHandsItsFilesToTheRunningInstance)
     EXPECT_FALSE(secondBecamePrimary);
     EXPECT_TRUE(handedOff);
     EXPECT_EQ(received[0], (QStringList{QStringLiteral("/videos/a.mp4"), QStringLiteral("/videos/b c.mkv")}));
+}
+
+TEST_F(MainWindow, TheQueueWindowHoldsOneRunAndASecondRunShowsProgressOnEveryRow)
+{
+    AppController app;
+    app.setMainWndController(window.get());
+    const QString out = tmp.filePath(QStringLiteral("out"));
+    QDir().mkpath(out);
+    UserDefaults& d = UserDefaults::standardUserDefaults();
+    d.setString(out, AppAudioOutputFolderKey);
+    d.setString(out, AppVideoOutputFolderKey);
+    load({TestMedia::videoWithAudio(), TestMedia::audioOnly()});
+    ASSERT_EQ(window->mediasCount(), 2);
+
+    // Convert clicked twice: one run of the two items.
+    QTest::mouseClick(window->btnConvert(), Qt::LeftButton);
+    QTest::mouseClick(window->btnConvert(), Qt::LeftButton);
+    ConvertWndCtl* queue = ConvertWndCtl::existingConvertWndCtl();
+    ASSERT_NE(queue, nullptr);
+    EXPECT_EQ(queue->tbView()->model()->rowCount(), 2);
+    ASSERT_TRUE(waitFor([queue] { return !queue->isRunning(); }));
+    EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), 2) << QDir(out).entryList(QDir::Files).join(' ').toStdString();
+    for (const LSMediaPtr& m : window->aryMedias())
+        EXPECT_EQ(m->cvtState(), CvtStateFinished);
+
+    // The second run: every row shows its bar, percentage and buttons again.
+    QTest::mouseClick(window->btnConvert(), Qt::LeftButton);
+    ASSERT_TRUE(queue->isVisible());
+    ASSERT_EQ(queue->tbView()->model()->rowCount(), 2);
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        ZKConvertItemCell* cell = queue->rowView(row);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_TRUE(cell->_btnPlayPause->isVisibleTo(cell));
+        EXPECT_TRUE(cell->_btnCancel->isVisibleTo(cell));
+        EXPECT_TRUE(cell->_lblProgress->isVisibleTo(cell));
+        EXPECT_NE(cell->_lblSubTitle->text(), QStringLiteral("Finished"));
+    }
+    ASSERT_TRUE(waitFor([queue] { return !queue->isRunning(); }));
+    EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), 4);
+}
+
+TEST_F(MainWindow, QuitWhileTheQueueWindowIsUpAsksTheQuitQuestion)
+{
+    AppController app;
+    app.setMainWndController(window.get());
+    MacAppHelper helper;
+    helper.setMainWnd(window.get());
+    RADavuraMacAppDelegate delegate(&app, &helper);
+    const QString out = tmp.filePath(QStringLiteral("out"));
+    QDir().mkpath(out);
+    UserDefaults& d = UserDefaults::standardUserDefaults();
+    d.setString(out, AppAudioOutputFolderKey);
+    d.setString(out, AppVideoOutputFolderKey);
+    load({TestMedia::videoWithAudio()});
+    // A stand-in tool that keeps the run going.
+    const QString tool = tmp.filePath(QStringLiteral("slow-ffmpeg"));
+    QFile f(tool);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\nexec sleep 120\n");
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ZKUtils::setFFMpegPathOverride(tool);
+
+    QTest::mouseClick(window->btnConvert(), Qt::LeftButton);
+    ConvertWndCtl* queue = ConvertWndCtl::existingConvertWndCtl();
+    ASSERT_NE(queue, nullptr);
+    ASSERT_TRUE(waitFor([this] { return window->aryMedias()[0]->cvtState() == CvtStateConverting; }));
+    queue->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(queue));
+
+    answer = AlertAlternateReturn; // "Cancel": keep converting
+    QTest::keyClick(queue, Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts[0].message, QStringLiteral("Some task is not completed! Sure to quit?"));
+    EXPECT_TRUE(queue->isRunning());
+    EXPECT_EQ(window->aryMedias()[0]->cvtState(), CvtStateConverting);
+
+    ConvertWndCtl::setAlertHandler([](QWidget*, const QString&, const QString&, const QStringList&) { return 0; });
+    QTest::mouseClick(queue->stopButton(), Qt::LeftButton);
+    ConvertWndCtl::setAlertHandler({});
+    ZKUtils::setFFMpegPathOverride(QString());
+    EXPECT_FALSE(queue->isRunning());
+    EXPECT_TRUE(waitFor([queue] { return queue->queueConvertTask().operationCount() == 0; }));
 }
