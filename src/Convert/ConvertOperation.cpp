@@ -339,14 +339,16 @@ QString ConvertOperation::exitMessageLocked() const
     // tool (damaged, not media).
     const QString source = m_media->filePath;
     const QFileInfo sourceFile(source);
-    if (!source.isEmpty() && !sourceFile.exists())
-        return QStringLiteral("The source file %1 no longer exists").arg(source);
-    if (!source.isEmpty() && !sourceFile.isReadable())
-        return QStringLiteral("The source file %1 cannot be read").arg(source);
     const QString absoluteSource = sourceFile.absoluteFilePath();
     for (const QString& line : std::as_const(lines)) {
-        if (line.startsWith(absoluteSource + QLatin1Char(':')) || line.startsWith(source + QLatin1Char(':')))
-            return QStringLiteral("The source file could not be read: %1").arg(line);
+        if (source.isEmpty()
+            || !(line.startsWith(absoluteSource + QLatin1Char(':')) || line.startsWith(source + QLatin1Char(':'))))
+            continue;
+        if (!sourceFile.exists())
+            return QStringLiteral("The source file %1 no longer exists").arg(source);
+        if (!sourceFile.isReadable())
+            return QStringLiteral("The source file %1 cannot be read").arg(source);
+        return QStringLiteral("The source file could not be read: %1").arg(line);
     }
     // Settings the encoder or the container does not take.
     static const QLatin1String refusals[] = { QLatin1String("Error while opening encoder"),
