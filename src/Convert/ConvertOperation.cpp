@@ -312,7 +312,7 @@ QString ConvertOperation::exitMessageLocked() const
         || (code == 126 && (!programFile.isFile() || !programFile.isExecutable()));
     if (launchFailed) {
         if (program.isEmpty())
-            return QStringLiteral("ffmpeg could not be started: the program was not found");
+            return QStringLiteral("ffmpeg could not be started: it is not installed (install the \"ffmpeg\" package)");
         return code == 127 ? QStringLiteral("ffmpeg could not be started: %1 was not found").arg(program)
                            : QStringLiteral("ffmpeg could not be started: %1 is not an executable program").arg(program);
     }

@@ -216,7 +216,9 @@ TEST_F(MainWindow, CorruptFileAmongThreeGivesOneAlertNamingIt)
     EXPECT_EQ(window->mediasCount(), 2);
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_EQ(alerts[0].title, QStringLiteral("Following file(s) load failed!"));
-    EXPECT_EQ(alerts[0].message, QStringLiteral("broken clip.mp4\n"));
+    // The file, then why it failed.
+    EXPECT_TRUE(alerts[0].message.startsWith(QStringLiteral("broken clip.mp4: "))) << alerts[0].message.toStdString();
+    EXPECT_EQ(alerts[0].message.count('\n'), 1);
     EXPECT_EQ(alerts[0].window, window.get());
 }
 
@@ -285,7 +287,9 @@ TEST_F(MainWindow, CancelAfterAFailureInsertsOnlyTheFilesThatOpened)
     for (const LSMediaPtr& m : window->aryMedias())
         EXPECT_TRUE(m->isLoaded);
     ASSERT_EQ(alerts.size(), 1);
-    EXPECT_EQ(alerts[0].message, QFileInfo(bad).fileName() + QLatin1Char('\n'));
+    EXPECT_TRUE(alerts[0].message.startsWith(QFileInfo(bad).fileName() + QStringLiteral(": ")))
+        << alerts[0].message.toStdString();
+    EXPECT_EQ(alerts[0].message.count('\n'), 1);
 }
 
 TEST_F(MainWindow, DeleteRemovesAllSelectedRowsAndNothingWithoutSelection)
@@ -839,4 +843,46 @@ TEST_F(MainWindow, QuitWhileTheQueueWindowIsUpAsksTheQuitQuestion)
     ZKUtils::setFFMpegPathOverride(QString());
     EXPECT_FALSE(queue->isRunning());
     EXPECT_TRUE(waitFor([queue] { return queue->queueConvertTask().operationCount() == 0; }));
+}
+
+TEST_F(MainWindow, AMissingFfmpegIsNamedAtLaunchWithThePackageToInstall)
+{
+    AppController app;
+    app.setMainWndController(window.get());
+    MacAppHelper helper;
+    helper.setMainWnd(window.get());
+    RADavuraMacAppDelegate delegate(&app, &helper);
+    delegate.applicationDidFinishLaunching();
+    EXPECT_TRUE(alerts.isEmpty()) << "ffmpeg is on the search path";
+
+    const QByteArray path = qgetenv("PATH");
+    QTemporaryDir nothing;
+    qputenv("PATH", QFile::encodeName(nothing.path()));
+    delegate.applicationDidFinishLaunching();
+    qputenv("PATH", path);
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts[0].title, QStringLiteral("ffmpeg was not found"));
+    EXPECT_TRUE(alerts[0].message.contains(QStringLiteral("Install the \"ffmpeg\" package")))
+        << alerts[0].message.toStdString();
+}
+
+TEST_F(MainWindow, TheLoadFailureAlertNamesEachFileWithItsReason)
+{
+    const QString folder = folderWith({{QStringLiteral("bad/notes.mp4"), TestMedia::nonMedia()},
+                                       {QStringLiteral("clips/clip.mp4"), TestMedia::videoWithAudio()}});
+    QFile(folder + QStringLiteral("/bad/empty.mp4")).open(QIODevice::WriteOnly);
+    // A link to a folder is followed; one to a folder that is gone cannot be.
+    ASSERT_TRUE(QFile::link(folder + QStringLiteral("/clips"), folder + QStringLiteral("/clips link")));
+    ASSERT_TRUE(QFile::link(folder + QStringLiteral("/removed"), folder + QStringLiteral("/gone link")));
+    load({folder + QStringLiteral("/bad/empty.mp4"), folder + QStringLiteral("/bad/notes.mp4"),
+          folder + QStringLiteral("/clips link"), folder + QStringLiteral("/gone link")});
+    EXPECT_EQ(window->mediasCount(), 1) << "the clip behind the link";
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts[0].title, QStringLiteral("Following file(s) load failed!"));
+    const QStringList lines = alerts[0].message.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << alerts[0].message.toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("gone link: the link could not be followed (No such file or directory)"));
+    EXPECT_EQ(lines[1], QStringLiteral("empty.mp4: The file is empty."));
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("notes.mp4: "))) << lines[2].toStdString();
+    EXPECT_GT(lines[2].size(), QStringLiteral("notes.mp4: ").size() + 5);
 }
