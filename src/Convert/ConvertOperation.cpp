@@ -165,7 +165,7 @@ void ConvertOperation::main()
         std::lock_guard lock(m_mutex);
         m_ended = true;
         rememberOutput(*problem + QLatin1Char('\n'));
-        setFailureMessage(QStringLiteral("The settings were refused: %1").arg(*problem));
+        setFailureMessage(*problem);
         m_item->setCvtState(CvtStateFailed);
         return;
     }

@@ -180,7 +180,7 @@ TEST_F(ConvertResults, AFailureSaysWhy)
         { "source not media", [&](LSMedia& m) { m.filePath = notMedia; }, {}, {},
             "The source file could not be read: " },
         { "settings refused before the tool", [](LSMedia& m) { m.dVOBitrate = std::nan(""); }, {}, {},
-            "The settings were refused: The video bit rate" },
+            "The video bit rate nan kbps is not valid." },
         { "settings refused by the tool", [](LSMedia& m) { m.vOVCodecName = "no_such_encoder"; }, {}, {},
             "ffmpeg refused the settings: Unknown encoder 'no_such_encoder'" },
     };
