@@ -227,6 +227,8 @@ TEST_F(ConvertWindow, JobsRunOneAtATimeInListOrderForEveryLimitBelowTwo)
             EXPECT_EQ(m->cvtState(), CvtStateFinished);
         EXPECT_EQ(QDir(videoDir).entryList(QDir::Files).size(), 3 * (&limit - limits + 1));
     }
+    // Notifications go out without waiting for the bus.
+    ASSERT_TRUE(notifications->waitForCalls("Notify", 4));
     EXPECT_EQ(summaries(), QStringList(4, "All tasks finished"));
     EXPECT_EQ(opened, QStringList(4, videoDir)) << "only the video folder";
 }
@@ -420,7 +422,8 @@ TEST_F(ConvertWindow, ThePowerRequestComesAfterTheWarningAndNotWhenCancelled)
         SCOPED_TRACE(std::string(c.member) + (c.cancel ? " cancelled" : ""));
         start({ videoItem(clip, 2, "power") }, c.tag);
         ++inhibitors;
-        ASSERT_EQ(login1->inhibitorCount(), int(inhibitors));
+        // Asked for without waiting for the bus.
+        ASSERT_TRUE(waitUntil([&] { return login1->inhibitorCount() == int(inhibitors); }));
         EXPECT_FALSE(login1->inhibitorReleased(int(inhibitors) - 1, 0)) << "held while the job runs";
         ASSERT_TRUE(runEnds());
         EXPECT_TRUE(login1->inhibitorReleased(int(inhibitors) - 1, 5000)) << "released when the run ends";
@@ -475,6 +478,7 @@ TEST_F(ConvertWindow, FiftyClipsAtFourAllFinish)
         EXPECT_EQ(m->cvtState(), CvtStateFinished);
     EXPECT_EQ(ctl->queueConvertTask().operationCount(), 0);
     EXPECT_EQ(QDir(videoDir).entryList(QDir::Files).size(), 50);
+    ASSERT_TRUE(notifications->waitForCalls("Notify", 1));
     EXPECT_EQ(summaries(), QStringList { "All tasks finished" });
 }
 
