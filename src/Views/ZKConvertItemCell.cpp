@@ -66,7 +66,7 @@ ZKConvertItemCell::ZKConvertItemCell(QWidget* parent)
     auto* texts = new QHBoxLayout;
     texts->addWidget(_lblSubTitle, 1);
     texts->addWidget(_lblProgress);
-    grid->addLayout(texts, 2, 1);
+    grid->addLayout(texts, 2, 1, 1, 2);
     grid->setColumnStretch(1, 1);
 
     connect(_btnPlayPause, &QToolButton::clicked, this, [this] { togglePlayPauseDown(); });
@@ -122,13 +122,17 @@ void ZKConvertItemCell::refreshDisplay()
     QString stateText = ConvertPrgCell::stateText(state, leftText);
     if (!m_note.isEmpty() && (state == CvtStateFailed || state == CvtStateFinished))
         stateText = QCoreApplication::translate("ZKConvertItemCell", "%1: %2").arg(stateText, m_note);
-    _lblSubTitle->setText(stateText);
+    // A long reason ends in an ellipsis; the tooltip has the whole of it.
+    const int room = _lblSubTitle->width();
+    _lblSubTitle->setText(
+        room > 40 ? _lblSubTitle->fontMetrics().elidedText(stateText, Qt::ElideRight, room) : stateText);
     if (state == CvtStateFinished)
         setControlsVisible(false);
     else if (state == CvtStateFailed) {
-        // Nothing left to pause or cancel.
+        // Nothing left to pause or cancel, and no percentage to show.
         _btnPlayPause->setVisible(false);
         _btnCancel->setVisible(false);
+        _lblProgress->setVisible(false);
     }
     else if (state == CvtStatePaused)
         setPlayPauseImage(QStringLiteral("PrgContinue"));

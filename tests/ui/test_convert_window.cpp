@@ -711,16 +711,21 @@ TEST_F(ConvertWindow, FailedAndShortRowsSayWhyAndTheSummaryRepeatsIt)
     ctl->refreshTimeFired();
 
     ZKConvertItemCell* failedRow = ctl->rowView(0);
-    EXPECT_EQ(failedRow->_lblSubTitle->text(),
-        "Failed: ffmpeg refused the settings: Unknown encoder 'no_such_encoder'");
+    EXPECT_EQ(failedRow->statusNote(), "ffmpeg refused the settings: Unknown encoder 'no_such_encoder'");
+    // One line: cut with an ellipsis where the row ends.
+    const QString failedText = failedRow->_lblSubTitle->text();
+    EXPECT_TRUE(failedText.startsWith("Failed: ffmpeg refused the settings: ")) << failedText.toStdString();
+    EXPECT_LE(failedRow->_lblSubTitle->fontMetrics().horizontalAdvance(failedText), failedRow->_lblSubTitle->width());
     EXPECT_TRUE(failedRow->toolTip().contains("Unknown encoder 'no_such_encoder'")) << failedRow->toolTip().toStdString();
     EXPECT_FALSE(failedRow->_btnPlayPause->isVisible());
     EXPECT_FALSE(failedRow->_btnCancel->isVisible());
 
     ZKConvertItemCell* shortRow = ctl->rowView(1);
-    const QString shortText = shortRow->_lblSubTitle->text();
-    EXPECT_TRUE(shortText.startsWith("Finished: 4.")) << shortText.toStdString();
+    const QString shortText = shortRow->statusNote();
+    EXPECT_TRUE(shortText.startsWith("4.")) << shortText.toStdString();
     EXPECT_TRUE(shortText.endsWith(" s of 8.3 s converted: the source may be damaged")) << shortText.toStdString();
+    EXPECT_TRUE(shortRow->_lblSubTitle->text().startsWith("Finished: 4.")) << shortRow->_lblSubTitle->text().toStdString();
+    EXPECT_EQ(shortRow->toolTip(), shortText);
 
     const QString shot = QDir::tempPath() + "/convert-window-reasons.png";
     ctl->grab().save(shot);

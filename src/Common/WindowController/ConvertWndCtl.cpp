@@ -351,7 +351,7 @@ void ConvertWndCtl::showJobNotes(int row, ZKConvertItemCell* cell)
         const int shown = int(std::min<qsizetype>(lines.size(), 8));
         cell->setStatusNote(reason, lines.mid(lines.size() - shown).join(QLatin1Char('\n')));
     } else if (state == CvtStateFinished) {
-        cell->setStatusNote(job->warningMessage(), QString());
+        cell->setStatusNote(job->warningMessage(), job->warningMessage());
     }
 }
 
