@@ -200,8 +200,12 @@ ZKConvertItemCell* ConvertWndCtl::rowView(int row) const
 void ConvertWndCtl::flushAndBeginConvert(const QList<std::shared_ptr<LSMedia>>& medias)
 {
     // A run is under way: a second Convert would queue every item again.
-    if (isRunning() && m_queue.operationCount() > 0)
-        return;
+    if (isRunning()) {
+        if (m_queue.operationCount() > 0)
+            return;
+        // Its jobs are all done, but its end has not been noticed yet.
+        runEnded();
+    }
 
     // A warning left from the previous run must not act on this one.
     if (m_powerTimer)
