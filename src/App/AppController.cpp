@@ -123,6 +123,19 @@ void AppController::convertMedias(const QList<LSMediaPtr>& medias)
     }
     ConvertWndCtl* queue = ConvertWndCtl::sharedConvertWndCtl(main);
     connect(queue, &ConvertWndCtl::sheetDidEnd, main, &MainWndController::conversionDidEnd, Qt::UniqueConnection);
+    // The sheet blocks the main window and its menus: Quit's shortcut works
+    // in the sheet too, and asks before it ends a run.
+    if (!queue->findChild<QAction*>(QStringLiteral("quitFromQueue"))) {
+        auto* quit = new QAction(main->quitMenuItem()->text(), queue);
+        quit->setObjectName(QStringLiteral("quitFromQueue"));
+        QList<QKeySequence> keys = main->quitMenuItem()->shortcuts();
+        if (keys.isEmpty())
+            keys << QKeySequence(Qt::CTRL | Qt::Key_Q);
+        quit->setShortcuts(keys);
+        QAction* mainQuit = main->quitMenuItem();
+        connect(quit, &QAction::triggered, mainQuit, &QAction::trigger);
+        queue->addAction(quit);
+    }
     queue->flushAndBeginConvert(medias);
     queue->beginSheet(main);
 }

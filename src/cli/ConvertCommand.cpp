@@ -590,20 +590,28 @@ int runJobs(std::vector<Job>& jobs, const Options& o, const QString& videoDir, c
     bool allFinished = true;
     for (const Job& job : jobs) {
         const eumCvtState s = job.media->cvtState();
-        if (s == CvtStateFinished)
+        if (s == CvtStateFinished) {
+            // A result clearly shorter than the range converted.
+            if (const QString warning = job.operation->warningMessage(); !warning.isEmpty())
+                printErr(QStringLiteral("trelvio-cli: warning: %1: %2\n").arg(job.file, warning));
             continue;
+        }
         allFinished = false;
         if (s == CvtStateFailed && !interruptedBy) {
             const QStringList lines = job.operation->lastOutputLines();
+            const QString reason = job.operation->failureMessage();
             // A job refused before ffmpeg ran has no exit status; its reason
             // is its one line.
             if (job.operation->iExitCode == 0) {
                 printErr(QStringLiteral("trelvio-cli: converting %1 failed: %2\n")
-                             .arg(job.file, lines.isEmpty() ? QStringLiteral("unknown reason") : lines.last()));
+                             .arg(job.file,
+                                 !reason.isEmpty() ? reason
+                                     : lines.isEmpty() ? QStringLiteral("unknown reason")
+                                                       : lines.last()));
                 continue;
             }
-            printErr(QStringLiteral("trelvio-cli: converting %1 failed (ffmpeg exit status %2)\n")
-                         .arg(job.file)
+            printErr(QStringLiteral("trelvio-cli: converting %1 failed: %2 (ffmpeg exit status %3)\n")
+                         .arg(job.file, reason.isEmpty() ? QStringLiteral("unknown reason") : reason)
                          .arg(job.operation->iExitCode));
             if (!lines.isEmpty()) {
                 printErr(QStringLiteral("last lines of ffmpeg's output:\n"));
