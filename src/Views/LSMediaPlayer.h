@@ -69,7 +69,7 @@ public:
     void stopPlayer();
 
     int32_t playbackState() const;      // 1 playing, 2 paused, 0 and 3 none active
-    double currentPlaybackTime() const;  // seconds from the media's first time stamp
+    double currentPlaybackTime() const;  // seconds on the file's own time line (as item times)
     bool playbackFinished() const;
     // The picture on screen; null while there is no player.
     QImage curDisplayingImage() const;
