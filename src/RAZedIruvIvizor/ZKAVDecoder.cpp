@@ -323,6 +323,7 @@ bool ZKAVDecoder::open()
         c.startTime = c.fmt->start_time / double(AV_TIME_BASE);
 
     ZKAVStreamInfo info;
+    info.startTime = c.startTime;
     c.vidx = pickVideoStream(c.fmt);
     if (c.vidx >= 0) {
         const AVStream* st = c.fmt->streams[c.vidx];

@@ -290,6 +290,9 @@ void ZKAVPlayer::learnStreams()
 {
     const ZKAVStreamInfo info = m_decoder->info();
     m_streamsKnown = true;
+    // An item that was not probed learns its first time stamp here.
+    if (!m_item->isProbed())
+        m_timeOrigin = info.startTime;
     m_hasVideo = info.hasVideo;
     m_presentationSize = displaySize(info.width, info.height, info.displayAspectRatio);
     m_cover = info.cover;

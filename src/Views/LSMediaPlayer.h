@@ -63,8 +63,9 @@ public:
     void togglePlayPause();
     void seekto(double seconds);
     void setVolume(double volume);  // 0 to 128
-    // Playback finishes by itself at this time (seconds; negative: the end
-    // of the media), so a host can play just a trimmed range.
+    // Playback finishes by itself at this time (seconds on the file's own
+    // time line; a time before its start: the end of the media), so a host
+    // can play just a trimmed range.
     void setPlaybackEndTime(double seconds);
     void stopPlayer();
 

@@ -374,6 +374,25 @@ TEST_F(TimeBase, EscAndClosingKeepATypedTimeAsDoneDoes)
     }
 }
 
+TEST_F(TimeBase, TypingOneEdgeKeepsTheOtherEdgeSetWithAHandle)
+{
+    const LSMediaPtr m = loaded(colourTs(), "clip");
+    ASSERT_TRUE(m);
+    TCRWndController& w = openEdit({m});
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    const double barWidth = w.viewSplit()->curXValueWithProgress(m->duration) - w.viewSplit()->curXValueWithProgress(0);
+    dragHandle(w.viewSplit(), true, int(barWidth * 0.29));
+    const double start = m->dTrimStart;
+    ASSERT_NE(std::floor(start - m->dSplitStart), start - m->dSplitStart);  // a picture between whole seconds
+    QLineEdit* seconds = w.timeViewEndTime()->lblSecond();
+    seconds->setFocus(Qt::MouseFocusReason);
+    seconds->selectAll();
+    QTest::keyClicks(seconds, "6");
+    QTest::keyClick(seconds, Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(m->dTrimStart, start);
+    EXPECT_NEAR(m->dTrimStart + m->dTrimLength, m->dSplitStart + 6, 1e-9);
+}
+
 TEST_F(TimeBase, ReturnInTheWatermarkTextDoesNotCloseTheWindow)
 {
     const LSMediaPtr m = loaded(colourTs(), "clip");

@@ -762,11 +762,18 @@ void TCRWndController::GXTimeEditViewDidChangeValue(GXTimeEditView* view, double
     if (!m_curMedia)
         return;
     SliderSelectionItem& sel = m_viewSplit->selectionItem();
+    // The fields show whole seconds: the other edge keeps its exact time
+    // (set with a handle to a picture) while its field still shows it.
+    auto shownOrExact = [](GXTimeEditView* field, double exact) {
+        const double shown = field->secondsValue();
+        return std::floor(exact) == shown ? exact : shown;
+    };
     if (view == m_timeViewStartTime) {
+        const double end = shownOrExact(m_timeViewEndTime, sel.end());
         sel.dStart = seconds;
-        sel.dLength = m_timeViewEndTime->secondsValue() - seconds;
+        sel.dLength = end - seconds;
     } else if (view == m_timeViewEndTime) {
-        sel.dStart = m_timeViewStartTime->secondsValue();
+        sel.dStart = shownOrExact(m_timeViewStartTime, sel.dStart);
         sel.dLength = seconds - sel.dStart;
     } else {
         return;
