@@ -5,8 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QIODevice>
 #include <QStandardPaths>
+
+
+Q_LOGGING_CATEGORY(lcSettings, "trelvio.settings")
 
 namespace {
 
@@ -50,10 +54,10 @@ UserDefaults::UserDefaults(const QString& filePath)
         const QString aside = asideName(filePath);
         if (QFile::rename(filePath, aside)) {
             m_setAsidePath = aside;
-            qWarning("The settings file %s could not be read; it was kept as %s and the default settings are used",
+            qCWarning(lcSettings, "The settings file %s could not be read; it was kept as %s and the default settings are used",
                 qPrintable(filePath), qPrintable(aside));
         } else {
-            qWarning("The settings file %s could not be read, nor kept aside", qPrintable(filePath));
+            qCWarning(lcSettings, "The settings file %s could not be read, nor kept aside", qPrintable(filePath));
         }
         m_settings = std::make_unique<QSettings>(filePath, QSettings::IniFormat);
     }
@@ -171,7 +175,7 @@ bool UserDefaults::synchronize()
     // reported once, not at every change.
     if (!ok && !m_syncFailureReported) {
         m_syncFailureReported = true;
-        qWarning("The settings file %s could not be saved; changes are kept until the program ends",
+        qCWarning(lcSettings, "The settings file %s could not be saved; changes are kept until the program ends",
             qPrintable(m_settings->fileName()));
     }
     if (ok)
