@@ -219,3 +219,14 @@ double LSPreviewController::frameStartAtOrAfter(const LSMedia& media, double sec
     const double k = std::ceil((seconds - first) * fps - 1e-3);
     return first + k / fps;
 }
+
+double LSPreviewController::frameStartAtOrBefore(const LSMedia& media, double seconds)
+{
+    const double fps = media.videoFps;
+    const double first = media.videoStartTime;
+    if (media.mediaType != 0 || !(fps > 0) || !std::isfinite(fps) || !std::isfinite(seconds) || !std::isfinite(first)
+        || seconds <= first)
+        return seconds;
+    const double k = std::floor((seconds - first) * fps + 1e-3);
+    return first + k / fps;
+}

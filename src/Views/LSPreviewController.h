@@ -105,6 +105,9 @@ public:
     // player shows at that time. Times before the first picture, sound-only
     // items and items without a frame rate come back unchanged.
     static double frameStartAtOrAfter(const LSMedia& media, double seconds);
+    // The start of the picture on screen at `seconds`: the last one that
+    // starts at or before it (same exceptions).
+    static double frameStartAtOrBefore(const LSMedia& media, double seconds);
 
     // The clock of the drag throttle, in microseconds; an empty function
     // restores the monotonic clock.

@@ -268,6 +268,45 @@ TEST_F(TimeBase, APictureChosenInThePreviewIsTheFirstPictureOfTheConvertedFile)
     EXPECT_LT(main->prgPlay()->dCurValue(), 3.0);
 }
 
+TEST_F(TimeBase, ASplitAtThePictureOnScreenStartsTheSecondPartWithIt)
+{
+    const LSMediaPtr m = loaded(colourTs(), "broadcast");
+    ASSERT_TRUE(m);
+    TCRWndController& w = openEdit({m});
+    SplitSliderView* slider = w.viewSplit();
+    slider->repaint();
+    // The cursor held with the mouse at about 4.3 s: the preview shows the
+    // picture there, paused.
+    const QPoint knob = slider->widgetRectFromView(slider->rcKnob()).center().toPoint();
+    const int x = int(slider->curXValueWithProgress(4.3));
+    QTest::mousePress(slider, Qt::LeftButton, Qt::NoModifier, knob);
+    dragWithLeftButton(slider, QPoint((knob.x() + x) / 2, knob.y()));
+    // Moves closer together than the drag throttle do not seek.
+    TestSupport::pumpEvents(30);
+    dragWithLeftButton(slider, QPoint(x, knob.y()));
+    ASSERT_TRUE(waitFor([&] { return !editPlayer()->isSeeking() && !editPlayer()->curDisplayingImage().isNull(); }));
+    TestSupport::pumpEvents(100);
+    const int onScreen = pictureNumber(editPlayer()->curDisplayingImage());
+    const double shownAt = editPlayer()->displayedFrameTime();
+    ASSERT_GT(onScreen, 50);
+    QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier, QPoint(x, knob.y()));
+    QTest::mouseClick(w.btnSplit(), Qt::LeftButton);
+    ASSERT_EQ(main->mediasCount(), 2);
+    const LSMediaPtr second = main->aryMedias().at(1);
+    EXPECT_NEAR(second->dTrimStart, shownAt, 1e-3);
+    EXPECT_NEAR(m->dTrimStart + m->dTrimLength, second->dTrimStart, 1e-9);
+    QTest::mouseClick(w.btnDone(), Qt::LeftButton);
+
+    QTemporaryDir out;
+    OperationQueue queue;
+    auto op = std::make_shared<ConvertOperation>(second);
+    op->setOutputFolders(out.path(), out.path());
+    queue.addOperation(op);
+    ASSERT_TRUE(waitFor([&] { return op->isFinished(); }, 180000));
+    ASSERT_EQ(second->cvtState(), CvtStateFinished) << op->lastOutputLines().join('\n').toStdString();
+    EXPECT_EQ(pictureNumber(firstPicture(op->outputPath(), out.filePath("first.png"))), onScreen);
+}
+
 // ------------------------------------------------------ edit window playback
 
 TEST_F(TimeBase, EditPlaybackEndsAtTheTrimEndAndPlayStartsTheRangeAgain)

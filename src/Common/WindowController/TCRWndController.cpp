@@ -578,9 +578,9 @@ void TCRWndController::splitDown()
     stopTimer();
     const LSMediaPtr first = m_curMedia;
     const double oldRangeLength = first->dSplitLength;
-    // The second part starts with a whole picture: the first one at or
-    // after the cursor, as the conversion of that part will.
-    const double c = LSPreviewController::frameStartAtOrAfter(*first, first->dSplitStart + m_viewSplit->dCurValue())
+    // The split falls before the picture on screen at the cursor: the second
+    // part starts with it, the first part ends just before it.
+    const double c = LSPreviewController::frameStartAtOrBefore(*first, first->dSplitStart + m_viewSplit->dCurValue())
         - first->dSplitStart;
     SliderSelectionItem& sel = m_viewSplit->selectionItem();
 
