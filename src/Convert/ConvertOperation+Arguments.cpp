@@ -130,7 +130,158 @@ void fitOutputSize(LSMedia& m)
     m.strOResolution = QStringLiteral("%1*%2").arg(w).arg(h);
 }
 
+// How many audio and subtitle streams an output container takes.
+enum class TrackContainer { Single, Matroska, WebM, Mp4 };
+
+TrackContainer trackContainerFor(const QString& ext)
+{
+    const QString e = ext.toLower();
+    if (e == QLatin1String("mkv") || e == QLatin1String("mka"))
+        return TrackContainer::Matroska;
+    if (e == QLatin1String("webm"))
+        return TrackContainer::WebM;
+    if (e == QLatin1String("mp4") || e == QLatin1String("m4v") || e == QLatin1String("mov")
+        || e == QLatin1String("3gp") || e == QLatin1String("3g2"))
+        return TrackContainer::Mp4;
+    return TrackContainer::Single;
+}
+
+// Audio files whose container stores a cover picture.
+bool holdsCover(const QString& ext)
+{
+    static const QStringList kinds { QStringLiteral("mp3"), QStringLiteral("m4a"), QStringLiteral("m4b"),
+        QStringLiteral("m4r"), QStringLiteral("flac"), QStringLiteral("mp4"), QStringLiteral("m4v"),
+        QStringLiteral("mov") };
+    return kinds.contains(ext.toLower());
+}
+
+// The subtitle codec a container is given for a source subtitle track;
+// empty when the container cannot hold it.
+QString subtitleCodecFor(TrackContainer c, const ZKAVTrackInfo& s)
+{
+    const QString& codec = s.codecName;
+    switch (c) {
+    case TrackContainer::Matroska:
+        if (s.isPictureSubtitle || codec == QLatin1String("subrip") || codec == QLatin1String("ass")
+            || codec == QLatin1String("ssa") || codec == QLatin1String("webvtt"))
+            return QStringLiteral("copy");
+        return QStringLiteral("srt");
+    case TrackContainer::WebM:
+        if (s.isPictureSubtitle)
+            return {};
+        return codec == QLatin1String("webvtt") ? QStringLiteral("copy") : QStringLiteral("webvtt");
+    case TrackContainer::Mp4:
+        if (s.isPictureSubtitle)
+            return {};
+        return codec == QLatin1String("mov_text") ? QStringLiteral("copy") : QStringLiteral("mov_text");
+    case TrackContainer::Single:
+        break;
+    }
+    return {};
+}
+
+QString trackNumbers(const QList<int>& numbers)
+{
+    QStringList out;
+    for (const int n : numbers)
+        out << QString::number(n);
+    return out.join(QStringLiteral(", "));
+}
+
 } // namespace
+
+ConvertOperation::TrackPlan ConvertOperation::planTracks(bool audioOnly, const QString& ext) const
+{
+    const LSMedia& m = *m_media;
+    TrackPlan plan;
+    if (m.audioStreams.size() <= 1 && m.subtitleStreams.isEmpty() && m.chapterCount <= 0 && m.coverStreamIndex < 0)
+        return plan;
+
+    const QString kind = ext.toUpper();
+    const TrackContainer container = audioOnly ? TrackContainer::Single : trackContainerFor(ext);
+    QStringList& o = plan.options;
+    QStringList notes;
+    auto map = [&o](int index) { o << QStringLiteral("-map") << QStringLiteral("0:%1").arg(index); };
+
+    if (!audioOnly && m.videoStreamIndex >= 0)
+        map(m.videoStreamIndex);
+
+    // Audio: the numbers asked for (from 1), else all or the default track.
+    QList<int> wanted;
+    for (const int n : m.aryAudioTracks)
+        if (n >= 1 && n <= m.audioStreams.size() && !wanted.contains(n - 1))
+            wanted << n - 1;
+    int defaultTrack = 0;
+    for (qsizetype i = 0; i < m.audioStreams.size(); ++i)
+        if (m.audioStreams.at(i).index == m.audioStreamIndex)
+            defaultTrack = int(i);
+    QList<int> audio;
+    if (!m.audioStreams.isEmpty()) {
+        if (container == TrackContainer::Single)
+            audio << (wanted.isEmpty() ? defaultTrack : wanted.first());
+        else if (!wanted.isEmpty())
+            audio = wanted;
+        else
+            for (qsizetype i = 0; i < m.audioStreams.size(); ++i)
+                audio << int(i);
+    }
+    for (const int a : audio)
+        map(m.audioStreams.at(a).index);
+
+    // Subtitles: copied where the container takes them as they are,
+    // converted to its text format otherwise; pictures only Matroska holds.
+    if (!audioOnly && !m.bNoSubtitles && !m.subtitleStreams.isEmpty()) {
+        QList<int> subs;
+        for (const int n : m.arySubtitleTracks)
+            if (n >= 1 && n <= m.subtitleStreams.size() && !subs.contains(n - 1))
+                subs << n - 1;
+        if (m.arySubtitleTracks.isEmpty())
+            for (qsizetype i = 0; i < m.subtitleStreams.size(); ++i)
+                subs << int(i);
+        if (container == TrackContainer::Single) {
+            if (!subs.isEmpty())
+                notes << QStringLiteral("Subtitles left out: %1 files cannot hold them.").arg(kind);
+        } else {
+            int out = 0;
+            QList<int> leftOut;
+            for (const int i : subs) {
+                const QString codec = subtitleCodecFor(container, m.subtitleStreams.at(i));
+                if (codec.isEmpty()) {
+                    leftOut << i + 1;
+                    continue;
+                }
+                map(m.subtitleStreams.at(i).index);
+                o << QStringLiteral("-c:s:%1").arg(out++) << codec;
+            }
+            if (!leftOut.isEmpty())
+                notes << QStringLiteral("Picture subtitles (track %1) left out: %2 files cannot hold them.")
+                             .arg(trackNumbers(leftOut), kind);
+        }
+    }
+
+    // The cover of an audio file, as the container's attached picture.
+    if (audioOnly && m.coverStreamIndex >= 0) {
+        if (holdsCover(ext)) {
+            map(m.coverStreamIndex);
+            const bool storable = m.coverCodecName == QLatin1String("mjpeg") || m.coverCodecName == QLatin1String("png");
+            o << QStringLiteral("-c:v") << (storable ? QStringLiteral("copy") : QStringLiteral("mjpeg"));
+            o << QStringLiteral("-disposition:v:0") << QStringLiteral("attached_pic");
+            plan.keepsCover = true;
+        } else {
+            notes << QStringLiteral("Cover picture left out: %1 files cannot hold it.").arg(kind);
+        }
+    }
+
+    if (m.chapterCount > 0) {
+        o << QStringLiteral("-map_chapters") << QStringLiteral("0");
+        // The tool shifts the chapters to the trim's start; the length given
+        // to the output as well ends the last one with the file.
+        if (m.dTrimLength > 1.0)
+            o << QStringLiteral("-t") << QString::asprintf("%0.4f", m.dTrimLength);
+    }
+    plan.note = notes.join(QLatin1Char(' '));
+    return plan;
+}
 
 std::optional<QString> ConvertOperation::settingsProblem() const
 {
@@ -156,6 +307,16 @@ std::optional<QString> ConvertOperation::settingsProblem() const
         return QStringLiteral("The audio bit rate %1 kbps is not valid.").arg(m.dAOBitrate);
     if (!inRange(m.dAOSamplerate, kMinSampleRate, kMaxSampleRate) || m.dAOSamplerate != std::floor(m.dAOSamplerate))
         return QStringLiteral("The audio sample rate %1 Hz is not valid.").arg(m.dAOSamplerate);
+    for (const int n : m.aryAudioTracks)
+        if (n < 1 || n > m.audioStreams.size())
+            return QStringLiteral("Audio track %1 does not exist: the file has %2 audio tracks.")
+                .arg(n)
+                .arg(m.audioStreams.size());
+    for (const int n : m.arySubtitleTracks)
+        if (n < 1 || n > m.subtitleStreams.size())
+            return QStringLiteral("Subtitle track %1 does not exist: the file has %2 subtitle tracks.")
+                .arg(n)
+                .arg(m.subtitleStreams.size());
     if (!std::isfinite(m.dTrimStart) || !std::isfinite(m.dTrimLength))
         return QStringLiteral("The trim range (start %1 s, length %2 s) is not valid.")
             .arg(m.dTrimStart)
@@ -387,9 +548,12 @@ QStringList ConvertOperation::buildArguments()
     args << QStringLiteral("-i") << absolutePath(m.filePath);
 
     wmResultImagePath.clear();
+    const TrackPlan tracks = planTracks(audioOnly, ext);
+    m.strTrackNote = tracks.note;
     if (audioOnly) {
-        // 6.
-        args << QStringLiteral("-vn");
+        // 6. No picture, unless the cover is kept.
+        if (!tracks.keepsCover)
+            args << QStringLiteral("-vn");
     } else {
         // 7.
         args << QStringLiteral("-vcodec") << m.vOVCodecName;
@@ -414,6 +578,7 @@ QStringList ConvertOperation::buildArguments()
     args << QStringLiteral("-ar") << QString::asprintf("%0.2f", m.dAOSamplerate);
     args << QStringLiteral("-b:a") << QString::asprintf("%0.2fk", m.dAOBitrate);
     args << QStringLiteral("-ac") << QStringLiteral("2");
+    args << tracks.options;
     // An extension ffmpeg does not know as a container ("m4r") needs the
     // muxer named, or the tool refuses the output.
     const QString muxer = FormatUtils::outputMuxerForExtension(ext);

@@ -46,6 +46,18 @@ public:
     // The job fails with this text before the tool starts.
     std::optional<QString> settingsProblem() const;
 
+    // The streams an output keeps beyond one picture and one sound: its
+    // "-map" options (with the subtitle codecs, the cover and the chapters),
+    // whether the cover picture is kept, and a note of what the output
+    // cannot hold. No options for a source with one video and one audio
+    // stream and nothing else.
+    struct TrackPlan {
+        QStringList options;
+        bool keepsCover = false;
+        QString note;
+    };
+    TrackPlan planTracks(bool audioOnly, const QString& ext) const;
+
     void main() override;
     void cancel() override;
     void pause();
