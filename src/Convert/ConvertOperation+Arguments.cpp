@@ -3,6 +3,7 @@
 
 #include "Formats/FormatUtils.h"
 #include "Platform/UserDefaults.h"
+#include "RAZedIruvIvizor/FFmpeg.h"
 #include "Settings/GlobalResources.h"
 #include "Settings/SettingsKeys.h"
 #include "submodules/SharedSource/Shared/FileHelper.h"
@@ -190,6 +191,74 @@ QString trackNumbers(const QList<int>& numbers)
 
 } // namespace
 
+bool ConvertOperation::copiesVideo() const
+{
+    return !producesAudioOnly() && m_media->vOVCodecName.trimmed() == QLatin1String("copy");
+}
+
+bool ConvertOperation::copiesAudio() const
+{
+    return m_media->vOACodecName.trimmed() == QLatin1String("copy");
+}
+
+namespace {
+
+// Whether the muxer ffmpeg picks for the extension stores the codec; an
+// answer of "unknown" counts as yes (the tool then decides).
+bool containerHolds(const QString& ext, const QString& codecName)
+{
+    const AVCodecDescriptor* d = avcodec_descriptor_get_by_name(codecName.toUtf8().constData());
+    if (!d)
+        return false;
+    const QString muxer = FormatUtils::outputMuxerForExtension(ext);
+    const QByteArray name = ("x." + ext).toUtf8();
+    const AVOutputFormat* format
+        = av_guess_format(muxer.isEmpty() ? nullptr : muxer.toUtf8().constData(), name.constData(), nullptr);
+    if (!format)
+        return false;
+    return avformat_query_codec(format, d->id, FF_COMPLIANCE_NORMAL) != 0;
+}
+
+} // namespace
+
+std::optional<QString> ConvertOperation::copyProblem() const
+{
+    const LSMedia& m = *m_media;
+    const QString kind = m.strOutFileExt.trimmed().toUpper();
+    const QString ext = m.strOutFileExt.trimmed().toLower();
+    if (copiesVideo()) {
+        if (isCropped(m.rcCroped))
+            return QStringLiteral("The video cannot be copied with a crop: cropping needs it encoded.");
+        if (m.hasWaterMark())
+            return QStringLiteral("The video cannot be copied with a watermark: the watermark needs it encoded.");
+        const auto size = parseFrameSize(m.strOResolution);
+        if (size && (size->first != m.pixWidth || size->second != m.pixHeight))
+            return QStringLiteral("The video cannot be copied at another size (%1x%2, the source is %3x%4).")
+                .arg(size->first)
+                .arg(size->second)
+                .arg(m.pixWidth)
+                .arg(m.pixHeight);
+        if (m.videoFps > 0 && std::fabs(m.vOFps - m.videoFps) > 0.01)
+            return QStringLiteral("The video cannot be copied at another frame rate (%1, the source has %2).")
+                .arg(m.vOFps)
+                .arg(m.videoFps);
+        if (!containerHolds(ext, m.videoCodecName))
+            return QStringLiteral("The video cannot be copied: %1 files cannot hold %2 video.")
+                .arg(kind, m.videoCodecName);
+    }
+    if (copiesAudio()) {
+        QStringList codecs;
+        for (const ZKAVTrackInfo& a : m.audioStreams)
+            codecs << a.codecName;
+        if (codecs.isEmpty())
+            codecs << m.audioCodecName;
+        for (const QString& codec : codecs)
+            if (!containerHolds(ext, codec))
+                return QStringLiteral("The audio cannot be copied: %1 files cannot hold %2 audio.").arg(kind, codec);
+    }
+    return std::nullopt;
+}
+
 ConvertOperation::TrackPlan ConvertOperation::planTracks(bool audioOnly, const QString& ext) const
 {
     const LSMedia& m = *m_media;
@@ -288,7 +357,9 @@ std::optional<QString> ConvertOperation::settingsProblem() const
     const LSMedia& m = *m_media;
     if (m.strOutFileExt.trimmed().isEmpty())
         return QStringLiteral("The output format \"%1\" is unknown: no file type is chosen.").arg(m.strFmtName);
-    if (!producesAudioOnly()) {
+    if (const std::optional<QString> problem = copyProblem())
+        return problem;
+    if (!producesAudioOnly() && !copiesVideo()) {
         if (m.vOVCodecName.trimmed().isEmpty())
             return QStringLiteral("No video codec is chosen.");
         if (!inRange(m.dVOBitrate, 0, kMaxVideoKbps))
@@ -303,9 +374,10 @@ std::optional<QString> ConvertOperation::settingsProblem() const
     }
     if (m.vOACodecName.trimmed().isEmpty())
         return QStringLiteral("No audio codec is chosen.");
-    if (!inRange(m.dAOBitrate, 0, kMaxAudioKbps))
+    if (!copiesAudio() && !inRange(m.dAOBitrate, 0, kMaxAudioKbps))
         return QStringLiteral("The audio bit rate %1 kbps is not valid.").arg(m.dAOBitrate);
-    if (!inRange(m.dAOSamplerate, kMinSampleRate, kMaxSampleRate) || m.dAOSamplerate != std::floor(m.dAOSamplerate))
+    if (!copiesAudio()
+        && (!inRange(m.dAOSamplerate, kMinSampleRate, kMaxSampleRate) || m.dAOSamplerate != std::floor(m.dAOSamplerate)))
         return QStringLiteral("The audio sample rate %1 Hz is not valid.").arg(m.dAOSamplerate);
     for (const int n : m.aryAudioTracks)
         if (n < 1 || n > m.audioStreams.size())
@@ -579,6 +651,7 @@ QStringList ConvertOperation::buildArguments()
     args << QStringLiteral("-b:a") << QString::asprintf("%0.2fk", m.dAOBitrate);
     args << QStringLiteral("-ac") << QStringLiteral("2");
     args << tracks.options;
+    dropEncodingOptions(args);
     // An extension ffmpeg does not know as a container ("m4r") needs the
     // muxer named, or the tool refuses the output.
     const QString muxer = FormatUtils::outputMuxerForExtension(ext);
@@ -586,6 +659,29 @@ QStringList ConvertOperation::buildArguments()
         args << QStringLiteral("-f") << muxer;
     args << QStringLiteral("-y") << m_outputPath;
     return args;
+}
+
+void ConvertOperation::dropEncodingOptions(QStringList& args) const
+{
+    QStringList drop;
+    if (copiesVideo())
+        drop << QStringLiteral("-g") << QStringLiteral("-b:v") << QStringLiteral("-s") << QStringLiteral("-r")
+             << QStringLiteral("-aspect");
+    if (copiesAudio())
+        drop << QStringLiteral("-ar") << QStringLiteral("-b:a") << QStringLiteral("-ac");
+    if (drop.isEmpty())
+        return;
+    // Only the output's options: those after the input.
+    qsizetype i = args.indexOf(QStringLiteral("-i"));
+    if (i < 0)
+        return;
+    i += 2;
+    while (i + 1 < args.size()) {
+        if (drop.contains(args.at(i)))
+            args.remove(i, 2);
+        else
+            ++i;
+    }
 }
 
 int ConvertOperation::reserveOutputPath()

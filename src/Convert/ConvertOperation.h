@@ -58,6 +58,15 @@ public:
     };
     TrackPlan planTracks(bool audioOnly, const QString& ext) const;
 
+    // "copy" as the video or audio codec passes the source's streams through
+    // unchanged; the encoding options are then left out of the list.
+    bool copiesVideo() const;
+    bool copiesAudio() const;
+    // Why the streams cannot be copied into the output: a codec the
+    // container cannot hold, or a crop, watermark, size or frame rate that
+    // needs the picture encoded. Nothing when they can.
+    std::optional<QString> copyProblem() const;
+
     void main() override;
     void cancel() override;
     void pause();
@@ -120,6 +129,8 @@ private:
     // Appends the overlay filter (the crop after it); false when the item
     // has no watermark or no overlay could be made.
     bool prepareWatermark(QStringList& args, const std::optional<QString>& crop);
+    // Takes the encoding options of copied streams out of the list.
+    void dropEncodingOptions(QStringList& args) const;
     int reserveOutputPath(); // 0, or the errno of the failure
     void removeOutput();
     void runTool(const QStringList& args);

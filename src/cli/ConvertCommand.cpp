@@ -40,7 +40,8 @@ const char* const kUsage = "Usage: trelvio-cli convert [OPTIONS] FILE...\n"
                            "\n"
                            "Profile and video:\n"
                            "  --profile TITLE            output profile (see 'trelvio-cli profiles')\n"
-                           "  --video-codec NAME         video codec, readable name or encoder name\n"
+                           "  --video-codec NAME         video codec, readable name or encoder name;\n"
+                           "                             'copy' keeps the source's video as it is\n"
                            "  --video-bitrate KBPS       video bit rate (turns off --same-quality)\n"
                            "  --same-quality             keep the source's video bit rate (default)\n"
                            "  --no-same-quality          use the profile's video bit rate\n"
@@ -48,7 +49,8 @@ const char* const kUsage = "Usage: trelvio-cli convert [OPTIONS] FILE...\n"
                            "  --resolution W*H           output frame size\n"
                            "  --aspect 0..3              0 source, 1 output size, 2 16:9, 3 4:3\n"
                            "Audio:\n"
-                           "  --audio-codec NAME         audio codec, readable name or encoder name\n"
+                           "  --audio-codec NAME         audio codec, readable name or encoder name;\n"
+                           "                             'copy' keeps the source's audio as it is\n"
                            "  --audio-bitrate KBPS       audio bit rate\n"
                            "  --sample-rate HZ           audio sample rate\n"
                            "Tracks (numbered from 1 in each kind, as 'trelvio-cli probe' lists them):\n"
@@ -331,6 +333,13 @@ void applyOptions(const Options& o, LSMedia& m)
 
     if (o.videoCodec)
         applyCodec(*o.videoCodec, m.readableVOCodecName, m.vOVCodecName);
+    // A copied picture keeps the source's size and rate unless others are asked for (which the job refuses).
+    if (m.vOVCodecName == QLatin1String("copy")) {
+        m.iOWidth = m.pixWidth;
+        m.iOHeight = m.pixHeight;
+        m.strOResolution = QStringLiteral("%1*%2").arg(m.pixWidth).arg(m.pixHeight);
+        m.vOFps = m.videoFps;
+    }
     if (o.videoBitrate)
         m.dVOBitrate = *o.videoBitrate;
     else if (o.sameQuality && *o.sameQuality)
@@ -693,6 +702,8 @@ int runConvertCommand(const QStringList& args)
                 continue;
             }
             applyOptions(options, *media);
+            if (const std::optional<QString> problem = ConvertOperation(media).copyProblem())
+                throw UsageError { QStringLiteral("%1: %2").arg(file, *problem) };
             loaded.push_back(media);
             jobs.push_back(Job { file, media, nullptr, false, QString() });
         }

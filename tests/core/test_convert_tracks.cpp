@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 
 static void PrintTo(const QString& s, std::ostream* os)
@@ -129,6 +130,15 @@ ProbedTracks probeTracks(const QString& path)
     return out;
 }
 
+ZKAVTrackInfo track(int index, const char* codec, const char* language = "")
+{
+    ZKAVTrackInfo t;
+    t.index = index;
+    t.codecName = QString::fromLatin1(codec);
+    t.language = QString::fromLatin1(language);
+    return t;
+}
+
 TEST(ConvertTracks, TheProbeReportsEveryTrackChaptersAndTheCover)
 {
     const auto item = loaded(multiTrackSource(), {});
@@ -186,8 +196,9 @@ TEST_P(TracksConversion, KeepsWhatTheContainerHolds)
     EXPECT_EQ(out.audioLanguages, c.audioLanguages) << out.raw.constData();
     EXPECT_EQ(out.audioTitles, c.audioTitles) << out.raw.constData();
     EXPECT_EQ(out.subtitleCodecs, c.subtitleCodecs) << out.raw.constData();
-    if (!c.subtitleCodecs.isEmpty())
+    if (!c.subtitleCodecs.isEmpty()) {
         EXPECT_EQ(out.subtitleLanguages, QStringList { "deu" });
+    }
     ASSERT_EQ(out.chapterStarts.size(), c.chapters) << out.raw.constData();
     if (c.chapters == 2) {
         EXPECT_NEAR(out.chapterStarts.at(0), 0, 0.01);
@@ -331,9 +342,9 @@ TEST_F(TrackArguments, ChosenTracksAndPictureSubtitlesByContainer)
         m->dAOSamplerate = 44100;
         m->videoStreamIndex = 0;
         m->audioStreamIndex = 2; // the second audio track is the default
-        m->audioStreams = { ZKAVTrackInfo { 1, "aac", "eng" }, ZKAVTrackInfo { 2, "ac3", "fra" } };
+        m->audioStreams = { track(1, "aac", "eng"), track(2, "ac3", "fra") };
         m->audioStreams[1].isDefault = true;
-        m->subtitleStreams = { ZKAVTrackInfo { 3, "ass", "eng" }, ZKAVTrackInfo { 4, "hdmv_pgs_subtitle", "fra" } };
+        m->subtitleStreams = { track(3, "ass", "eng"), track(4, "hdmv_pgs_subtitle", "fra") };
         m->subtitleStreams[1].isPictureSubtitle = true;
         m->aryAudioTracks = c.audio;
         m->arySubtitleTracks = c.subtitles;
@@ -354,7 +365,7 @@ TEST_F(TrackArguments, ATrackTheFileDoesNotHaveIsRefusedWithItsReason)
     m->vOACodecName = QStringLiteral("aac");
     m->dAOBitrate = 128;
     m->dAOSamplerate = 44100;
-    m->audioStreams = { ZKAVTrackInfo { 0, "aac" } };
+    m->audioStreams = { track(0, "aac") };
     ConvertOperation op(m);
     EXPECT_FALSE(op.settingsProblem());
     m->aryAudioTracks = { 3 };
@@ -363,6 +374,57 @@ TEST_F(TrackArguments, ATrackTheFileDoesNotHaveIsRefusedWithItsReason)
     m->arySubtitleTracks = { 1 };
     EXPECT_EQ(
         op.settingsProblem().value_or(QString()), "Subtitle track 1 does not exist: the file has 0 subtitle tracks.");
+}
+
+// "copy" passes the source's streams through: no encoding options, and a
+// reason when the container, a crop, a watermark, the size or the frame
+// rate needs the picture (or sound) encoded.
+TEST_F(TrackArguments, CopiedStreamsHaveNoEncodingOptionsAndAReasonWhenTheyCannotBeCopied)
+{
+    const auto item = loaded(TestMedia::videoWithAudio(), QStringLiteral("MKV Matroska Video (mkv)"));
+    item->vOVCodecName = QStringLiteral("copy");
+    item->vOACodecName = QStringLiteral("copy");
+    item->strOResolution = QStringLiteral("320*240");
+    item->iOWidth = 320;
+    item->iOHeight = 240;
+    item->vOFps = item->videoFps;
+    {
+        ConvertOperation op(item);
+        EXPECT_FALSE(op.copyProblem());
+        EXPECT_FALSE(op.settingsProblem());
+    }
+    const QStringList args = build(item);
+    const QStringList expected { GlobalFun::getFFMpegPath(), "-ss", "0.0000", "-t",
+        QString::asprintf("%0.4f", item->dTrimLength), "-i", item->filePath, "-vcodec", "copy", "-acodec", "copy",
+        "-y", m_output };
+    EXPECT_EQ(args, expected);
+
+    struct Case {
+        const char* name;
+        std::function<void(LSMedia&)> change;
+        const char* reason;
+    };
+    const Case cases[] = {
+        { "crop", [](LSMedia& m) { m.rcCroped = QRectF(0, 0, 160, 120); },
+            "The video cannot be copied with a crop: cropping needs it encoded." },
+        { "watermark", [](LSMedia& m) { m.waterMartText = QStringLiteral("mark"); },
+            "The video cannot be copied with a watermark: the watermark needs it encoded." },
+        { "size", [](LSMedia& m) { m.strOResolution = QStringLiteral("640*480"); },
+            "The video cannot be copied at another size (640x480, the source is 320x240)." },
+        { "rate", [](LSMedia& m) { m.vOFps = 30; },
+            "The video cannot be copied at another frame rate (30, the source has 25)." },
+        { "container", [](LSMedia& m) { m.strOutFileExt = QStringLiteral("webm"); m.vOVCodecName = QStringLiteral("libvpx"); },
+            "The audio cannot be copied: WEBM files cannot hold aac audio." },
+        { "video container", [](LSMedia& m) { m.strOutFileExt = QStringLiteral("webm"); },
+            "The video cannot be copied: WEBM files cannot hold h264 video." },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto changed = item->copy();
+        c.change(*changed);
+        ConvertOperation op(changed);
+        EXPECT_EQ(op.settingsProblem().value_or(QString()), QString::fromUtf8(c.reason));
+    }
 }
 
 } // namespace

@@ -61,4 +61,34 @@ grep -q 'two.mkv: Subtitles left out: AVI files cannot hold them.' err.txt || { 
 got="$(streams out/two.avi)"
 [[ "$got" == "video audio " ]] || fail "AVI: $got"
 rm -f out/*
+
+# Copying instead of encoding: the streams come through unchanged, a trim
+# starts at the key frame before its start, and what needs encoding is
+# refused with its reason.
+ff -f lavfi -i "testsrc2=size=320x240:rate=25:duration=4" -f lavfi -i "sine=duration=4" \
+   -c:v libx264 -preset ultrafast -g 50 -pix_fmt yuv420p -c:a aac keys.mp4
+COPY=(--profile "MKV Matroska Video (mkv)" --video-codec copy --audio-codec copy --video-dir "$WORK/out")
+"$CLI" convert "${COPY[@]}" --trim 2.5,1.5 keys.mp4 > /dev/null
+got="$(ffprobe -v error -show_entries stream=codec_name,width,height -of csv=p=0 out/keys.mkv | tr '\n' ' ')"
+[[ "$got" == "h264,320,240 aac " ]] || fail "copy gave: $got"
+length="$(ffprobe -v error -show_entries format=duration -of csv=p=0 out/keys.mkv)"
+python3 -c "import sys; sys.exit(0 if abs($length - 2.0) < 0.1 else 1)" \
+    || fail "a copied trim from 2.5 s should start at the key frame at 2 s: $length s long"
+rm -f out/*
+refused() {
+    local reason="$1"; shift
+    set +e
+    "$CLI" convert "$@" keys.mp4 > /dev/null 2> err.txt
+    local status=$?
+    set -e
+    [[ $status -eq 2 ]] || fail "$* : exit status $status, expected 2"
+    grep -qF "keys.mp4: $reason" err.txt || { cat err.txt >&2; fail "$* : no reason '$reason'"; }
+    ls out | grep -q . && fail "$* : a refused copy wrote a file"
+    return 0
+}
+refused "The video cannot be copied with a crop: cropping needs it encoded." "${COPY[@]}" --crop 0,0,100,100
+refused "The video cannot be copied with a watermark: the watermark needs it encoded." "${COPY[@]}" --watermark-text Hi
+refused "The video cannot be copied at another size (640x480, the source is 320x240)." "${COPY[@]}" --resolution 640*480
+refused "The video cannot be copied at another frame rate (30, the source has 25)." "${COPY[@]}" --fps 30
+refused "The video cannot be copied: WEBM files cannot hold h264 video." "${COPY[@]}" --profile "WebM VP9 Video (webm)"
 echo "tracks: ok"
