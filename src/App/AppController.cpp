@@ -105,8 +105,14 @@ QString AppController::checkedOutputFolder(const QString& key, const QString& de
 
 void AppController::convertDown()
 {
+    if (m_wndCtlMain)
+        convertMedias(m_wndCtlMain->aryMedias());
+}
+
+void AppController::convertMedias(const QList<LSMediaPtr>& medias)
+{
     MainWndController* main = m_wndCtlMain;
-    if (!main || main->mediasCount() == 0)
+    if (!main || main->mediasCount() == 0 || medias.isEmpty())
         return;
     main->stopPlayer(false);
     checkedOutputFolder(AppVideoOutputFolderKey, GlobalResources::defaultVideoPath(), main->lblVOutputFolder());
@@ -117,7 +123,20 @@ void AppController::convertDown()
     }
     ConvertWndCtl* queue = ConvertWndCtl::sharedConvertWndCtl(main);
     connect(queue, &ConvertWndCtl::sheetDidEnd, main, &MainWndController::conversionDidEnd, Qt::UniqueConnection);
-    queue->flushAndBeginConvert(main->aryMedias());
+    // The sheet blocks the main window and its menus: Quit's shortcut works
+    // in the sheet too, and asks before it ends a run.
+    if (!queue->findChild<QAction*>(QStringLiteral("quitFromQueue"))) {
+        auto* quit = new QAction(main->quitMenuItem()->text(), queue);
+        quit->setObjectName(QStringLiteral("quitFromQueue"));
+        QList<QKeySequence> keys = main->quitMenuItem()->shortcuts();
+        if (keys.isEmpty())
+            keys << QKeySequence(Qt::CTRL | Qt::Key_Q);
+        quit->setShortcuts(keys);
+        QAction* mainQuit = main->quitMenuItem();
+        connect(quit, &QAction::triggered, mainQuit, &QAction::trigger);
+        queue->addAction(quit);
+    }
+    queue->flushAndBeginConvert(medias);
     queue->beginSheet(main);
 }
 

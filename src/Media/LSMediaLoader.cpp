@@ -96,10 +96,12 @@ QImage LSMediaLoader::thumbnailForMedia(const LSMedia& media)
 {
     if (media.mediaType == 1)
         return audioThumbnail();
-    QImage frame = GlobalFun::createThumbnail(media.filePath, 2.0, 24.0);
+    bool timedOut = false;
+    QImage frame = GlobalFun::createThumbnail(media.filePath, 2.0, 24.0, &timedOut);
     // A clip that ends before 2 seconds (or has no key frame after it) still
-    // gets a picture: its first key frame.
-    if (frame.isNull())
+    // gets a picture: its first key frame. One that timed out is not tried
+    // again: it keeps the default picture.
+    if (frame.isNull() && !timedOut)
         frame = GlobalFun::createThumbnail(media.filePath, 0.0, 24.0);
     return fittedThumbnail(frame, media.displaySize());
 }

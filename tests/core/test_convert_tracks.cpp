@@ -8,6 +8,7 @@
 #include "submodules/SharedSource/Shared/GlobalFun.h"
 #include "support/TestMedia.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -74,6 +75,8 @@ QString convertWithJob(const std::shared_ptr<LSMedia>& item, const QString& dir)
     job.setOutputFolders(dir, dir);
     job.main();
     EXPECT_EQ(item->cvtState(), CvtStateFinished) << qPrintable(job.lastOutputLines().join('\n'));
+    // The job hands what it learnt back to the item on this (the main) thread.
+    QCoreApplication::processEvents();
     return job.outputPath();
 }
 
