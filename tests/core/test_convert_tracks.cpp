@@ -5,6 +5,7 @@
 #include "Formats/FormatUtils.h"
 #include "Media/LSMedia.h"
 #include "Media/LSMediaLoader.h"
+#include "Media/MediaListStore.h"
 #include "submodules/SharedSource/Shared/GlobalFun.h"
 #include "support/TestMedia.h"
 
@@ -428,6 +429,31 @@ TEST_F(TrackArguments, CopiedStreamsHaveNoEncodingOptionsAndAReasonWhenTheyCanno
         ConvertOperation op(changed);
         EXPECT_EQ(op.settingsProblem().value_or(QString()), QString::fromUtf8(c.reason));
     }
+}
+
+// The saved list keeps each item's choice of tracks; numbers the file no
+// longer has are dropped when the list is read back.
+TEST(ConvertTracks, TheSavedListKeepsTheChosenTracks)
+{
+    const auto item = loaded(multiTrackSource(), {});
+    item->aryAudioTracks = { 2 };
+    item->bNoSubtitles = true;
+    const MediaListStore::Record record = MediaListStore::recordForMedia(*item);
+
+    const auto reloaded = loaded(multiTrackSource(), {});
+    MediaListStore::applyRecord(record, *reloaded);
+    EXPECT_EQ(reloaded->aryAudioTracks, QList<int> { 2 });
+    EXPECT_TRUE(reloaded->bNoSubtitles);
+    EXPECT_TRUE(reloaded->arySubtitleTracks.isEmpty());
+
+    item->aryAudioTracks = { 2, 5 };
+    item->bNoSubtitles = false;
+    item->arySubtitleTracks = { 1 };
+    const auto plain = loaded(TestMedia::videoWithAudio(), {});
+    MediaListStore::applyRecord(MediaListStore::recordForMedia(*item), *plain);
+    EXPECT_TRUE(plain->aryAudioTracks.isEmpty());
+    EXPECT_TRUE(plain->arySubtitleTracks.isEmpty());
+    EXPECT_FALSE(plain->bNoSubtitles);
 }
 
 } // namespace
