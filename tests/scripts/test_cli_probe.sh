@@ -203,5 +203,37 @@ set +e
 "$CLI" probe --bogus song.mp3 > /dev/null 2>&1; [[ $? -eq 2 ]] || { echo "FAIL: unknown option accepted" >&2; fail=1; }
 set -e
 
+# A broadcast recording whose program changes after 3 s: two transport
+# streams of different programs, the second's clock going on, joined with cat.
+# Probing it once overran a per-stream table and crashed. All four streams
+# and the whole 7 s are reported.
+ff -f lavfi -i "testsrc2=size=320x240:rate=25:duration=3" -f lavfi -i "sine=sample_rate=48000:duration=3" \
+   -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -mpegts_service_id 1 -f mpegts part1.ts
+ff -f lavfi -i "testsrc=size=640x360:rate=25:duration=4" -f lavfi -i "sine=frequency=880:sample_rate=44100:duration=4" \
+   -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -mpegts_service_id 2 -mpegts_pmt_start_pid 0x1100 \
+   -mpegts_start_pid 0x200 -output_ts_offset 3 -f mpegts part2.ts
+cat part1.ts part2.ts > recording.ts
+set +e
+"$CLI" probe --json -- recording.ts > recording.out 2> recording.err
+status=$?
+set -e
+if [[ $status -ne 0 ]]; then
+    echo "FAIL: probing the recording whose program changes ended with status $status:" >&2
+    cat recording.err >&2; fail=1
+else
+    python3 - recording.out <<'EOF' || fail=1
+import json, sys
+o = json.loads(open(sys.argv[1]).read())
+errors = []
+if o['streamCount'] != 4: errors.append(f"streamCount {o['streamCount']}, expected 4")
+if abs(o['duration'] - 7.0) > 0.3: errors.append(f"duration {o['duration']}, expected 7 s")
+if o['mediaType'] != 0 or o['videoCodecName'] != 'h264' or o['audioCodecName'] != 'aac':
+    errors.append(f"streams {o['mediaType']} {o['videoCodecName']} {o['audioCodecName']}")
+for e in errors:
+    print('FAIL: program change:', e, file=sys.stderr)
+sys.exit(1 if errors else 0)
+EOF
+fi
+
 [[ $fail -eq 0 ]] && echo "PASS: trelvio-cli probe agrees with ffprobe"
 exit $fail
