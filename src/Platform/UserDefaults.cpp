@@ -7,6 +7,10 @@
 #include <QFileInfo>
 #include <QIODevice>
 #include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -42,20 +46,44 @@ UserDefaults::UserDefaults(const QString& filePath)
     // that the status tells at once whether the whole file could be read.
     (void)m_settings->allKeys();
     m_loadFailed = m_settings->status() != QSettings::NoError;
-    if (m_loadFailed && QFileInfo::exists(filePath)) {
+    const QFileInfo info(filePath);
+    // A folder (or a device, a pipe) where the file should be is not a
+    // settings file whatever QSettings made of it.
+    if (info.exists() && !info.isFile())
+        m_loadFailed = true;
+    if (m_loadFailed) {
+        if (info.isDir())
+            m_loadFailureReason = QStringLiteral("%1 is a folder, not a settings file").arg(filePath);
+        else if (info.exists() && !info.isFile())
+            m_loadFailureReason = QStringLiteral("%1 is not a regular file").arg(filePath);
+        else if (info.exists() && !info.isReadable())
+            m_loadFailureReason = QStringLiteral("%1 cannot be read: permission denied").arg(filePath);
+        else if (m_settings->status() == QSettings::AccessError)
+            m_loadFailureReason = QStringLiteral("%1 cannot be read").arg(filePath);
+        else
+            m_loadFailureReason = QStringLiteral("%1 is damaged (not a settings file)").arg(filePath);
+    }
+    if (m_loadFailed && (info.exists() || info.isSymLink())) {
         // The next write would replace the file with only what could be
         // read of it: the user's settings are moved aside instead, and the
         // store starts afresh.
         m_settings.reset();
         const QString aside = asideName(filePath);
-        if (QFile::rename(filePath, aside)) {
+        if (QFile::rename(filePath, aside) || QDir().rename(filePath, aside)) {
             m_setAsidePath = aside;
             qWarning("The settings file %s could not be read; it was kept as %s and the default settings are used",
                 qPrintable(filePath), qPrintable(aside));
+            m_settings = std::make_unique<QSettings>(filePath, QSettings::IniFormat);
         } else {
-            qWarning("The settings file %s could not be read, nor kept aside", qPrintable(filePath));
+            // It stays where it is, untouched: this run keeps its settings
+            // in a scratch file of its own and reports every save as failed.
+            m_loadFailureReason += QStringLiteral("; it could not be moved aside, so settings are not saved");
+            qWarning("The settings file %s could not be read, nor kept aside; settings are not saved",
+                qPrintable(filePath));
+            m_scratch = std::make_unique<QTemporaryDir>();
+            m_settings = std::make_unique<QSettings>(m_scratch->filePath(QStringLiteral("unsaved.conf")),
+                QSettings::IniFormat);
         }
-        m_settings = std::make_unique<QSettings>(filePath, QSettings::IniFormat);
     }
 }
 
@@ -103,8 +131,32 @@ qint64 UserDefaults::integerForKey(const QString& key) const
     if (v.typeId() == QMetaType::QString) {
         // INI files hand numbers back as text; read them leniently.
         bool ok = false;
-        const double d = v.toString().trimmed().toDouble(&ok);
-        return ok ? static_cast<qint64>(d) : 0;
+        const QString text = v.toString().trimmed();
+        const double d = text.toDouble(&ok);
+        if (!ok)
+            return 0;
+        // Out of range or not a number: the nearest value, never an undefined conversion.
+        bool exact = false;
+        const qlonglong whole = text.toLongLong(&exact);
+        if (exact)
+            return whole;
+        if (std::isnan(d))
+            return 0;
+        if (d >= 9.2233720368547758e18)
+            return std::numeric_limits<qint64>::max();
+        if (d <= -9.2233720368547758e18)
+            return std::numeric_limits<qint64>::min();
+        return static_cast<qint64>(d);
+    }
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
+        const double d = v.toDouble();
+        if (std::isnan(d))
+            return 0;
+        if (d >= 9.2233720368547758e18)
+            return std::numeric_limits<qint64>::max();
+        if (d <= -9.2233720368547758e18)
+            return std::numeric_limits<qint64>::min();
+        return static_cast<qint64>(d);
     }
     return v.toLongLong();
 }
@@ -166,7 +218,7 @@ bool UserDefaults::synchronize()
 {
     QMutexLocker lock(&m_mutex);
     m_settings->sync();
-    const bool ok = m_settings->status() == QSettings::NoError;
+    const bool ok = m_settings->status() == QSettings::NoError && !m_scratch;
     // The values stay in memory and the program goes on; the failure is
     // reported once, not at every change.
     if (!ok && !m_syncFailureReported) {
@@ -189,6 +241,11 @@ QString UserDefaults::setAsidePath() const
     return m_setAsidePath;
 }
 
+QString UserDefaults::loadFailureReason() const
+{
+    return m_loadFailureReason;
+}
+
 QByteArray UserDefaults::archivedColor(const QColor& color)
 {
     QByteArray data;
@@ -201,6 +258,11 @@ QByteArray UserDefaults::archivedColor(const QColor& color)
 std::optional<QColor> UserDefaults::unarchivedColor(const QByteArray& data)
 {
     if (data.isEmpty())
+        return std::nullopt;
+    // The archive starts with the colour's kind (QColor::Spec, one byte);
+    // Qt would take any byte for one, so anything else is refused first.
+    const int spec = static_cast<signed char>(data.at(0));
+    if (spec < QColor::Invalid || spec > QColor::ExtendedRgb)
         return std::nullopt;
     QDataStream in(data);
     in.setVersion(QDataStream::Qt_6_0);
