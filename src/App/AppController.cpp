@@ -1,6 +1,7 @@
 #include "App/AppController.h"
 
 #include "Common/WindowController/ConvertWndCtl.h"
+#include "Platform/AlertPanel.h"
 #include "Online/WebActions.h"
 #include "Common/WindowController/MainWndController.h"
 #include "Common/WindowController/TCRWndController.h"
@@ -115,9 +116,24 @@ void AppController::convertDown()
         m_convertQueueHook(main);
         return;
     }
+    // Items whose file is away (or cannot be opened) are left out of the run.
+    QList<LSMediaPtr> convertible;
+    for (const LSMediaPtr& media : main->aryMedias()) {
+        if (media->isAvailable())
+            convertible << media;
+    }
+    if (convertible.isEmpty()) {
+        AlertRequest request;
+        request.title = tr("No item of the list can be converted now.");
+        request.message = tr("The files of the greyed items are not there or cannot be opened.");
+        request.defaultButton = tr("OK");
+        request.window = main;
+        AlertPanel::runModal(request);
+        return;
+    }
     ConvertWndCtl* queue = ConvertWndCtl::sharedConvertWndCtl(main);
     connect(queue, &ConvertWndCtl::sheetDidEnd, main, &MainWndController::conversionDidEnd, Qt::UniqueConnection);
-    queue->flushAndBeginConvert(main->aryMedias());
+    queue->flushAndBeginConvert(convertible);
     queue->beginSheet(main);
 }
 

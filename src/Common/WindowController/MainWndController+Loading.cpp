@@ -105,7 +105,7 @@ void MainWndController::loadMediasWithPaths(const QStringList& paths)
 
 void MainWndController::startLoad(const QList<LSMediaPtr>& items, int insertIndex, bool restoring,
                                   const QHash<const LSMedia*, MediaListStore::Record>& records,
-                                  const QStringList& goneFiles)
+                                  const QStringList& crashedFiles)
 {
     dropFinishedLoaders();
     auto load = std::make_unique<ActiveLoad>();
@@ -113,7 +113,7 @@ void MainWndController::startLoad(const QList<LSMediaPtr>& items, int insertInde
     load->insertIndex = insertIndex;
     load->restoring = restoring;
     load->records = records;
-    load->goneFiles = goneFiles;
+    load->crashedFiles = crashedFiles;
     load->loader->setDelegate(this);
     if (m_loaderConfigurator)
         m_loaderConfigurator(*load->loader);
@@ -125,14 +125,36 @@ void MainWndController::startLoad(const QList<LSMediaPtr>& items, int insertInde
     if (restoring) {
         ActiveLoad* active = m_currentLoad;
         MediaListStore* store = m_store.get();
-        active->loader->setPreparer([active, store](LSMedia& media, QString* error) {
-            if (!LSMediaLoader::prepareMedia(media, error, false))
-                return false;
-            // The saved settings and edits replace the defaults of a new item.
+        ProbeGuard* guard = m_probeGuard.get();
+        active->loader->setPreparer([active, store, guard](LSMedia& media, QString* error) {
             MediaListStore::Record record = active->records.value(&media);
             store->loadImages(record);
+            if (!media.isAvailable()) {
+                // Not opened: it shows its saved name, settings and picture.
+                MediaListStore::applyRecord(record, media);
+                return true;
+            }
+            // Opening runs in this process: a marker names the file meanwhile,
+            // so a crash here is not repeated at the next start.
+            const bool opened = guard->guarded(media.filePath, [&media, error] {
+                if (!LSMediaLoader::prepareMedia(media, error, false))
+                    return false;
+                if (media.isAudioOnly())
+                    media.imgThumbnail = LSMediaLoader::thumbnailForMedia(media);
+                return true;
+            });
+            if (!opened) {
+                // Kept in the list with the reason, not dropped.
+                media.strUnavailableReason = error && !error->isEmpty() ? *error : tr("The file cannot be opened.");
+                MediaListStore::applyRecord(record, media);
+                return true;
+            }
+            // The saved settings and edits replace the defaults of a new item.
+            const QImage fresh = media.imgThumbnail;
             MediaListStore::applyRecord(record, media);
-            if (media.imgThumbnail.isNull())
+            if (media.isAudioOnly())
+                media.imgThumbnail = fresh;  // the cover or the audio picture, never an old copy
+            else if (media.imgThumbnail.isNull())
                 media.imgThumbnail = LSMediaLoader::thumbnailForMedia(media);
             return true;
         });
@@ -201,18 +223,21 @@ void MainWndController::loaderDidComplete(LSMediaLoader* loader, const QList<LSM
     m_tbViewMedias->refreshState(false);
 
     if (load->restoring) {
-        for (const LSMediaPtr& media : loaded)
-            m_store->noteLoaded(load->records.value(media.get()));
-        QStringList gone = load->goneFiles;
-        for (const LSMediaPtr& media : failed)
-            gone << media->filePath;
+        for (const LSMediaPtr& media : loaded) {
+            const MediaListStore::Record record = load->records.value(media.get());
+            if (media->isAvailable())
+                m_store->noteLoaded(record);
+            else
+                keepAway(media, record, record.fields.value(QLatin1String(kProbeCrashedKey)).toBool());
+        }
         m_restoring = false;
-        if (!gone.isEmpty()) {
+        if (!load->crashedFiles.isEmpty()) {
             QString message;
-            for (const QString& path : gone)
+            for (const QString& path : load->crashedFiles)
                 message += QStringLiteral("%1\n").arg(path);
             AlertRequest request;
-            request.title = tr("These files of the saved list are no longer available and were left out:");
+            request.title = tr("Opening these files stopped the program at its last start. They stay in the list, "
+                               "marked, and are not opened again:");
             request.message = message;
             request.defaultButton = tr("OK");
             request.window = this;
