@@ -458,6 +458,14 @@ bool ZKAVURLAsset::probeOpened(AVFormatContext* fmtRaw, int64_t fileSize,
                && containerDuration > streamsEnd + std::max(1.0, 0.1 * streamsEnd)) {
         duration = streamsEnd;
         durationCorrected = true;
+    } else if (fmt->duration_estimation_method == AVFMT_DURATION_FROM_PTS
+               && streamsEnd > containerDuration + std::max(1.0, 0.1 * containerDuration)) {
+        // A stream clock (MPEG-TS, MPEG-PS) gives each program its own span;
+        // when the streams run clearly longer than that, the programs came one
+        // after the other (a recording whose program changed), and the file
+        // lasts as long as all of them.
+        duration = streamsEnd;
+        durationCorrected = true;
     } else {
         duration = containerDuration;
     }

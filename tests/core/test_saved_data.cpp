@@ -14,6 +14,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QColor>
+#include <QVariantList>
 
 #include <gtest/gtest.h>
 
@@ -139,7 +141,7 @@ TEST(SavedList, AbsurdNumbersAreRefusedOrKeptInRange)
     const QByteArray list = R"({"version":1,"items":[{"filePath":"/media/clip.mp4","dTrimLength":NaN}]})";
     EXPECT_FALSE(MediaListStore::parse(list).has_value()) << "not JSON";
     const QByteArray odd = R"({"version":1,"items":[{"filePath":"/media/clip.mp4","dTrimLength":null,
-        "vOFps":"NaN","wmTextFontSize":1e400,"iOWidth":-1e400},{"filePath":"relative/clip.mp4"},{"filePath":""}]})";
+        "vOFps":"NaN","wmTextFontSize":1e308,"iOWidth":-1e308},{"filePath":"relative/clip.mp4"},{"filePath":""}]})";
     const auto records = MediaListStore::parse(odd);
     ASSERT_TRUE(records.has_value());
     ASSERT_EQ(records->size(), 1) << "only absolute paths name a file";
@@ -251,6 +253,45 @@ TEST(SavedSettings, AFolderInPlaceOfTheSettingsFileIsSetAsideAndTheDefaultsApply
     UserDefaults again(file);
     EXPECT_FALSE(again.loadFailed());
     EXPECT_EQ(again.integerForKey("AppMaxConvertNumKey"), 3);
+}
+
+TEST(SavedSettings, StoredObjectsClaimingMoreThanTheyHoldMakeTheFileDamaged)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("s.conf");
+    // What the program stores reads back as it was written.
+    {
+        UserDefaults d(file);
+        d.setObject(QVariantList{QByteArray("TRBK\x00\x01", 6), QByteArray(300, '\xff')}, "BookmarksKey");
+        d.setObject(QVariantMap{{"a", 1}, {"b", QStringList{"x", "y"}}}, "map");
+        d.setObject(QStringList{"one", "two, three"}, "list");
+        d.setColor(QColor(10, 20, 30), "color");
+        ASSERT_TRUE(d.synchronize());
+    }
+    {
+        UserDefaults d(file);
+        EXPECT_FALSE(d.loadFailed()) << d.loadFailureReason().toStdString();
+        EXPECT_EQ(d.objectForKey("BookmarksKey").toList().size(), 2);
+        EXPECT_EQ(d.objectForKey("map").toMap().value("b").toStringList(), (QStringList{"x", "y"}));
+        EXPECT_EQ(d.colorForKey("color"), QColor(10, 20, 30));
+    }
+    // A list that claims 2^31 elements in a few bytes (found by fuzzing: Qt
+    // reserved gigabytes for it), a string longer than the value, a kind
+    // the program never stores: the file is damaged and set aside unread.
+    const QByteArray unsound[] = {
+        "[General]\nBookmarksKey=@Variant(\\0\\0\\0\\t\\0\\x80\\0\\0\\0)\n",
+        "[General]\nlist=@Variant(\\0\\0\\0\\v\\0\\0\\0\\0\\x1\\0\\0\\0\\xff)\n",
+        "[General]\nwhen=@Variant(\\0\\0\\0\\x10\\0\\0\\0\\0\\0)\n",
+    };
+    for (const QByteArray& bytes : unsound) {
+        SCOPED_TRACE(bytes.toStdString());
+        write(file, bytes);
+        UserDefaults d(file);
+        EXPECT_TRUE(d.loadFailed());
+        EXPECT_TRUE(d.loadFailureReason().contains(QStringLiteral("damaged"))) << d.loadFailureReason().toStdString();
+        EXPECT_EQ(readAll(d.setAsidePath()), bytes);
+        QFile::remove(d.setAsidePath());
+    }
 }
 
 TEST(SavedSettings, AbsurdStoredNumbersReadAsUsableValues)

@@ -26,6 +26,9 @@ QString MainWndController::savedListPath() const
 
 void MainWndController::restoreSavedList()
 {
+    // A marker left by the last start names the file whose opening stopped
+    // the program: that item is kept, marked, and not opened again.
+    const QString crashedPath = m_probeGuard->takeLeftover();
     QString error;
     QString aside;
     const std::optional<QList<MediaListStore::Record>> records = m_store->load(&error, &aside);
@@ -40,9 +43,6 @@ void MainWndController::restoreSavedList()
         AlertPanel::runModal(request);
         return;
     }
-    // A marker left by the last start names the file whose opening stopped
-    // the program: that item is kept, marked, and not opened again.
-    const QString crashedPath = m_probeGuard->takeLeftover();
     if (records->isEmpty())
         return;
 
