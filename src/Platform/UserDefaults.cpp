@@ -138,7 +138,7 @@ private:
         if (depth > 16)
             return false;
         const std::optional<quint32> type = u32();
-        if (!type || !take(1))  // the type and the "is null" flag
+        if (!type)  // (the 4.0 format has no "is null" flag)
             return false;
         switch (*type) {
         case QMetaType::UnknownType: return true;
@@ -151,8 +151,8 @@ private:
         case QMetaType::QString:
         case QMetaType::QByteArray: return sized();
         case QMetaType::QStringList: return counted(depth, &VariantCheck::string, 4);
-        case QMetaType::QVariantList: return counted(depth, &VariantCheck::variant, 5);
-        case QMetaType::QVariantMap: return counted(depth, &VariantCheck::mapEntry, 9);
+        case QMetaType::QVariantList: return counted(depth, &VariantCheck::variant, 4);
+        case QMetaType::QVariantMap: return counted(depth, &VariantCheck::mapEntry, 8);
         default: return false;  // a kind this program never stores
         }
     }

@@ -280,7 +280,7 @@ TEST(SavedSettings, StoredObjectsClaimingMoreThanTheyHoldMakeTheFileDamaged)
     // the program never stores: the file is damaged and set aside unread.
     const QByteArray unsound[] = {
         "[General]\nBookmarksKey=@Variant(\\0\\0\\0\\t\\0\\x80\\0\\0\\0)\n",
-        "[General]\nlist=@Variant(\\0\\0\\0\\v\\0\\0\\0\\0\\x1\\0\\0\\0\\xff)\n",
+        "[General]\nlist=@Variant(\\0\\0\\0\\v\\0\\0\\0\\x1\\0\\0\\0\\xff)\n",
         "[General]\nwhen=@Variant(\\0\\0\\0\\x10\\0\\0\\0\\0\\0)\n",
     };
     for (const QByteArray& bytes : unsound) {

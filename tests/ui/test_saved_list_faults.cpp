@@ -141,9 +141,10 @@ TEST_F(SavedListFaults, ItemsOnAFolderThatGoesAwayStayGreyedAreNotConvertedAndCo
     QTest::mouseClick(window->btnConvert(), Qt::LeftButton);
     ConvertWndCtl* queue = ConvertWndCtl::existingConvertWndCtl();
     ASSERT_NE(queue, nullptr);
-    ASSERT_TRUE(waitFor([queue] { return !queue->isRunning(); }));
     EXPECT_EQ(queue->aryMedias(), QList<LSMediaPtr>{window->aryMedias()[0]});
+    ASSERT_TRUE(waitFor([queue] { return !queue->isRunning(); }));
     EXPECT_EQ(window->aryMedias()[0]->cvtState(), CvtStateFinished);
+    EXPECT_EQ(QDir(tmp.filePath(QStringLiteral("out"))).entryList(QDir::Files).size(), 1);
     EXPECT_EQ(greyed->cvtState(), CvtStateWaiting);
     queue->close();
 
