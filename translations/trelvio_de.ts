@@ -501,6 +501,18 @@
         <source>Exit Full Screen Mode</source>
         <translation>Vollbildmodus beenden</translation>
     </message>
+    <message>
+        <source>Clear the list?</source>
+        <translation>Liste leeren?</translation>
+    </message>
+    <message>
+        <source>Every item leaves the list with its settings, trims, crops and watermarks. The files themselves are kept.</source>
+        <translation>Alle Elemente verlassen die Liste mit ihren Einstellungen, Schnitten, Zuschnitten und Wasserzeichen. Die Dateien selbst bleiben erhalten.</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
 </context>
 <context>
     <name>MyTableView</name>

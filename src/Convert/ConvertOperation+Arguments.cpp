@@ -303,18 +303,9 @@ std::optional<QString> ConvertOperation::getMediaCropString() const
     if (!isCropped(m.rcCroped))
         return std::nullopt;
     // The crop filter runs before "-s" scales the picture, so it works in
-    // the source's pixels.
-    double x = std::round(m.rcCroped.x());
-    double y = std::round(m.rcCroped.y());
-    double w = std::round(m.rcCroped.width());
-    double h = std::round(m.rcCroped.height());
-    if (m.pixWidth > 0 && m.pixHeight > 0) {
-        x = std::clamp(x, 0.0, double(m.pixWidth - 1));
-        y = std::clamp(y, 0.0, double(m.pixHeight - 1));
-        w = std::clamp(w, 1.0, double(m.pixWidth) - x);
-        h = std::clamp(h, 1.0, double(m.pixHeight) - y);
-    }
-    return QString::asprintf("crop=%0.0f:%0.0f:%0.0f:%0.0f", w, h, x, y);
+    // the source's pixels (the same rectangle the watermark is placed in).
+    const QRect rc = m.croppedPixelRect();
+    return QString::asprintf("crop=%d:%d:%d:%d", rc.width(), rc.height(), rc.x(), rc.y());
 }
 
 bool ConvertOperation::prepareWatermark(QStringList& args, const std::optional<QString>& crop)

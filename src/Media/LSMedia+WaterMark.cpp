@@ -1,12 +1,15 @@
-// The item's watermark: whether it has one, and its full-frame overlay.
+// The item's watermark: whether it has one, and its full-frame overlay,
+// placed in the cropped picture when the item is cropped.
 #include "Media/LSMedia.h"
 
 #include "submodules/SharedSource/Shared/GlobalFun.h"
 
 #include <QFont>
 #include <QFontDatabase>
+#include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -53,7 +56,50 @@ void LSMedia::buildWatermarkImage()
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setPixelSize(static_cast<int>(std::clamp<int64_t>(wmTextFontSize, 1, kMaxFontSize)));
 
-    resultWaterMarkImg = GlobalFun::getOverlayImgWithSize(
-        QSizeF(canvasWidth, canvasHeight), waterMarkType, waterMartText, wmTextColor, wmTextBgColor, font,
-        waterMarkImage, wmTransValue, wmItemPosition, QSizeF(pixWidth, pixHeight));
+    const QRect crop = croppedPixelRect();
+    if (crop.isEmpty() || pixWidth <= 0 || pixHeight <= 0) {
+        resultWaterMarkImg = GlobalFun::getOverlayImgWithSize(
+            QSizeF(canvasWidth, canvasHeight), waterMarkType, waterMartText, wmTextColor, wmTextBgColor, font,
+            waterMarkImage, wmTransValue, wmItemPosition, QSizeF(pixWidth, pixHeight));
+        return;
+    }
+
+    // Cropped: the watermark is composed for the part that is kept (drawn
+    // at its displayed shape, squeezed to its stored pixels like the whole
+    // frame) and put at the crop's place in a transparent full frame, so the
+    // crop that follows it in the conversion keeps it whole, and a preview
+    // of the whole frame shows it inside the crop rectangle.
+    const double pixelWidth = canvasWidth / static_cast<double>(pixWidth);
+    const QImage part = GlobalFun::getOverlayImgWithSize(
+        QSizeF(crop.width() * pixelWidth, crop.height()), waterMarkType, waterMartText, wmTextColor,
+        wmTextBgColor, font, waterMarkImage, wmTransValue, wmItemPosition, QSizeF(crop.width(), crop.height()));
+    if (part.isNull()) {
+        resultWaterMarkImg = QImage();
+        return;
+    }
+    QImage frame(pixWidth, pixHeight, QImage::Format_ARGB32_Premultiplied);
+    frame.fill(Qt::transparent);
+    {
+        QPainter painter(&frame);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QRect(crop.topLeft(), crop.size()), part);
+    }
+    resultWaterMarkImg = frame.convertToFormat(part.format());
+}
+
+QRect LSMedia::croppedPixelRect() const
+{
+    if (!(rcCroped.width() > 0 && rcCroped.height() > 0))
+        return {};
+    double x = std::round(rcCroped.x());
+    double y = std::round(rcCroped.y());
+    double w = std::round(rcCroped.width());
+    double h = std::round(rcCroped.height());
+    if (pixWidth > 0 && pixHeight > 0) {
+        x = std::clamp(x, 0.0, double(pixWidth - 1));
+        y = std::clamp(y, 0.0, double(pixHeight - 1));
+        w = std::clamp(w, 1.0, double(pixWidth) - x);
+        h = std::clamp(h, 1.0, double(pixHeight) - y);
+    }
+    return QRect(int(x), int(y), int(w), int(h));
 }

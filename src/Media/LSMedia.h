@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QRect>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -43,7 +44,12 @@ public:
     // Watermark: whether the item carries one, and composing its full-frame
     // overlay into resultWaterMarkImg (audio-only items are left alone).
     bool hasWaterMark() const;
+    // The overlay covers the whole stored frame; the watermark is placed in
+    // the picture that comes out: the crop rectangle when one is set.
     void buildWatermarkImage();
+    // The crop as the conversion applies it: whole stored pixels, inside the
+    // frame when its size is known. Empty when the item is not cropped.
+    QRect croppedPixelRect() const;
 
     bool bSampeQuality = true;
     ::eumCropType eumCropType = CropTypeNone;

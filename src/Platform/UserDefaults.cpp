@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QIODevice>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -12,6 +13,9 @@
 #include <cctype>
 #include <cmath>
 #include <limits>
+
+
+Q_LOGGING_CATEGORY(lcSettings, "trelvio.settings")
 
 namespace {
 
@@ -257,14 +261,14 @@ UserDefaults::UserDefaults(const QString& filePath)
         const QString aside = asideName(filePath);
         if (QFile::rename(filePath, aside) || QDir().rename(filePath, aside)) {
             m_setAsidePath = aside;
-            qWarning("The settings file %s could not be read; it was kept as %s and the default settings are used",
+            qCWarning(lcSettings, "The settings file %s could not be read; it was kept as %s and the default settings are used",
                 qPrintable(filePath), qPrintable(aside));
             m_settings = std::make_unique<QSettings>(filePath, QSettings::IniFormat);
         } else {
             // It stays where it is, untouched: this run keeps its settings
             // in a scratch file of its own and reports every save as failed.
             m_loadFailureReason += QStringLiteral("; it could not be moved aside, so settings are not saved");
-            qWarning("The settings file %s could not be read, nor kept aside; settings are not saved",
+            qCWarning(lcSettings, "The settings file %s could not be read, nor kept aside; settings are not saved",
                 qPrintable(filePath));
             m_scratch = std::make_unique<QTemporaryDir>();
             m_settings = std::make_unique<QSettings>(m_scratch->filePath(QStringLiteral("unsaved.conf")),
@@ -409,7 +413,7 @@ bool UserDefaults::synchronize()
     // reported once, not at every change.
     if (!ok && !m_syncFailureReported) {
         m_syncFailureReported = true;
-        qWarning("The settings file %s could not be saved; changes are kept until the program ends",
+        qCWarning(lcSettings, "The settings file %s could not be saved; changes are kept until the program ends",
             qPrintable(m_settings->fileName()));
     }
     if (ok)

@@ -53,6 +53,23 @@ void MainTableView::mouseMoveEvent(QMouseEvent* event)
     placePlayButton(event->position().toPoint());
 }
 
+void MainTableView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const QPoint pos = event->position().toPoint();
+    const QModelIndex index = indexAt(pos);
+    if (event->button() == Qt::LeftButton && index.isValid()
+        && ZKTableCellView::titleRect(visualRect(index)).contains(pos)) {
+        if (!selectionModel()->isSelected(index) || selectionModel()->selectedRows().size() != 1)
+            selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+        m_btnPlay->hide();
+        m_playRow = -1;
+        edit(index);
+        event->accept();
+        return;
+    }
+    MyTableView::mouseDoubleClickEvent(event);
+}
+
 void MainTableView::leaveEvent(QEvent* event)
 {
     MyTableView::leaveEvent(event);

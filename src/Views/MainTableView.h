@@ -25,6 +25,9 @@ signals:
 
 protected:
     void mouseMoveEvent(QMouseEvent* event) override;
+    // A double click on a row's name edits it in place; elsewhere on a row
+    // it goes on to the list's own handling (the preview).
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
 

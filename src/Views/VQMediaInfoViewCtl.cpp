@@ -222,6 +222,7 @@ VQMediaInfoViewCtl::VQMediaInfoViewCtl(QWidget* parent)
     layout->addWidget(_outlineView);
 
     flushWithItem(nullptr);
+    _outlineView->setMinimumWidth(_outlineView->columnWidth(0) + 160);
 }
 
 VQMediaInfoViewCtl::~VQMediaInfoViewCtl() = default;
@@ -255,6 +256,10 @@ void VQMediaInfoViewCtl::flushWithItem(const std::shared_ptr<LSMedia>& media)
         _outlineView->setFirstColumnSpanned(g, QModelIndex(), true);
     _outlineView->expandAll();
     _outlineView->selectionModel()->clear();
+    // The names column fits the longest name in the user's language (German
+    // ones are longer) and the item's tag names.
+    const int names = static_cast<QAbstractItemView*>(_outlineView)->sizeHintForColumn(0) + 8;
+    _outlineView->setColumnWidth(0, std::max(140, names));
 }
 
 QString VQMediaInfoViewCtl::objectValueForTableColumn(const QString& columnId, int group, int row) const

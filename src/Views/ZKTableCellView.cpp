@@ -159,9 +159,31 @@ QRect ZKTableCellView::fmtButtonRect(const QRect& row)
     return QRect(contentLeft(row), row.top() + kDetailTop + 2, kFmtButtonSide, kFmtButtonSide);
 }
 
+int ZKTableCellView::minimumRowWidth(const QFont& font)
+{
+    // The notes column must hold its longest usual lines in the user's
+    // language; the codec column left of it gets its fixed least width.
+    QFont smallFont = font;
+    smallFont.setPointSizeF(std::max(7.0, font.pointSizeF() - 1.2));
+    const QFontMetrics fm(smallFont);
+    int notes = 0;
+    for (const QString& line : {tr("Trimed Length : %1\n").arg(QStringLiteral("00:00:00")).trimmed(),
+                                tr("Croped Size : %1\n").arg(QStringLiteral("1920*1080")).trimmed(),
+                                tr("Estimate file Size : %1 MB").arg(QStringLiteral("9999.99"))})
+        notes = std::max(notes, fm.horizontalAdvance(line));
+    notes += 4;
+    // The notes start after the codec column, which takes at least 170
+    // points and otherwise 52 percent of what follows the format icon.
+    const QRect probe(0, 0, 1000, kRowHeight);
+    const int afterIcon = contentLeft(probe) + kFmtButtonSide + 8;
+    const int rest = notes <= 170 * 48 / 52 ? 170 + notes : int(std::ceil(notes / 0.48));
+    return afterIcon + rest + kPadding + 1;
+}
+
 QSize ZKTableCellView::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
 {
-    return QSize(std::max(option.rect.width(), 420), kRowHeight);
+    // The least width: the list makes every row as wide as its view.
+    return QSize(minimumRowWidth(option.font), kRowHeight);
 }
 
 void ZKTableCellView::drawThumbnail(QPainter* p, const QRect& rect, const LSMedia& m, bool dark) const
@@ -328,13 +350,8 @@ QWidget* ZKTableCellView::createEditor(QWidget* parent, const QStyleOptionViewIt
     font.setBold(true);
     font.setPointSizeF(font.pointSizeF() + 1);
     editor->setFont(font);
-    const QPersistentModelIndex persistent(index);
-    auto* self = const_cast<ZKTableCellView*>(this);
-    // Every change of the text is applied at once, as it is typed.
-    connect(editor, &QLineEdit::textEdited, self, [self, media, persistent](const QString& text) {
-        if (controlTextDidChange(*media, text) && self->m_actionDelegate && persistent.isValid())
-            self->m_actionDelegate->zkTableCellViewDidRename(self, persistent.row());
-    });
+    // The typed text is applied when the edit ends with Return (or the
+    // focus leaves); Esc closes the editor without touching the item.
     return editor;
 }
 
@@ -344,7 +361,12 @@ void ZKTableCellView::setEditorData(QWidget* editor, const QModelIndex& index) c
     const LSMediaPtr media = index.data(LSMediaRole).value<LSMediaPtr>();
     if (!line || !media)
         return;
-    line->setText(composeRow(*media).title);
+    // The row may be redrawn while the user types (a thumbnail arriving, a
+    // save): the editor keeps what was typed and only starts from the name.
+    if (line->property("trelvioStarted").toBool())
+        return;
+    line->setProperty("trelvioStarted", true);
+    line->setText(media->strOutFileName.isEmpty() ? composeRow(*media).title : media->strOutFileName);
     line->selectAll();
 }
 

@@ -49,6 +49,8 @@ public:
 
     static constexpr int kRowHeight = 96;
     static constexpr QSize kThumbnailSize{112, 63};
+    // The least width a row needs to show its texts in the given font.
+    static int minimumRowWidth(const QFont& font);
 
     explicit ZKTableCellView(QObject* parent = nullptr);
 

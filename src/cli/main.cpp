@@ -1,10 +1,12 @@
 // trelvio-cli: the conversion engine without windows.
 #include "cli/Commands.h"
+#include "RAZedIruvIvizor/FFmpeg.h"
 #include "RAZedIruvIvizor/ZKUtils.h"
 #include "submodules/SharedSource/Shared/GlobalFun.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +27,22 @@ void printUsage(FILE* out)
         out);
 }
 
+// Scripts read what the program prints: only its own lines go out. The
+// toolkit's notes (a missing runtime folder, font and platform remarks) are
+// dropped; our own warnings (categories "trelvio.*") and real errors are
+// printed, marked with the program's name.
+void messageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    const bool ours = context.category && std::strncmp(context.category, "trelvio", 7) == 0;
+    if (!ours && type != QtCriticalMsg && type != QtFatalMsg)
+        return;
+    if (type == QtDebugMsg || type == QtInfoMsg)
+        return;
+    std::fprintf(stderr, "trelvio-cli: %s\n", qPrintable(message));
+    if (type == QtFatalMsg)
+        std::abort();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -33,6 +51,7 @@ int main(int argc, char** argv)
     // application object, on the offscreen platform unless told otherwise.
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    qInstallMessageHandler(messageHandler);
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("trelvio"));
 
@@ -48,6 +67,9 @@ int main(int argc, char** argv)
     }
 
     FFMpegInit();
+    // The libraries' own remarks about a file ("moov atom not found") are not
+    // ours to print: every command names what went wrong in its own words.
+    av_log_set_level(AV_LOG_FATAL);
     const QString command = args.takeFirst();
     if (command == QLatin1String("probe"))
         return runProbeCommand(args);

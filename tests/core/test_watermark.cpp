@@ -431,3 +431,63 @@ TEST(WaterMark, OverlayCanBeBuiltOnAWorkerThread)
     ASSERT_EQ(media->resultWaterMarkImg.size(), QSize(1280, 720));
     EXPECT_GT(maxAlpha(media->resultWaterMarkImg), 0);
 }
+
+TEST(WaterMark, CroppedItemCarriesItsWatermarkInsideTheCropAtItsPosition)
+{
+    // The overlay stays as large as the stored frame; the watermark is placed
+    // in the part the crop keeps, with the usual margins from the crop's edges.
+    struct Case {
+        const char* name;
+        QSize frame;
+        ZKAVRational dar;
+        QRectF crop;
+        int64_t position;
+        QRect expected;   // the crop's pixels, as the conversion cuts them
+    };
+    const Case cases[] = {
+        { "bottom right of an inner crop", { 1920, 1080 }, { 16, 9 }, QRectF(400, 200, 960, 540), WMPositionBottomRight,
+            QRect(400, 200, 960, 540) },
+        { "top left of a crop at the far corner", { 1920, 1080 }, { 16, 9 }, QRectF(960, 540, 960, 540),
+            WMPositionTopLeft, QRect(960, 540, 960, 540) },
+        { "fractions are rounded as the crop filter's", { 640, 360 }, { 16, 9 }, QRectF(40.4, 20.6, 320.4, 179.6),
+            WMPositionBottomRight, QRect(40, 21, 320, 180) },
+        { "anamorphic frame", { 720, 576 }, { 16, 9 }, QRectF(100, 100, 400, 300), WMPositionBottomRight,
+            QRect(100, 100, 400, 300) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto media = videoItem(c.frame.width(), c.frame.height(), c.dar);
+        media->waterMartText = QStringLiteral("Mark");
+        media->wmTextFontSize = 40;
+        media->wmItemPosition = static_cast<::wmItemPosition>(c.position);
+        media->wmTransValue = 1.0;
+        media->rcCroped = c.crop;
+        EXPECT_EQ(media->croppedPixelRect(), c.expected);
+        media->buildWatermarkImage();
+        const QImage overlay = straight(media->resultWaterMarkImg);
+        ASSERT_EQ(overlay.size(), c.frame);
+        const QRect box = visibleBounds(overlay, 128);
+        ASSERT_FALSE(box.isEmpty());
+        EXPECT_TRUE(c.expected.contains(box)) << box.x() << "," << box.y() << " " << box.width() << "x" << box.height();
+        // Ten displayed pixels from the crop's edges (fewer stored pixels
+        // across an anamorphic frame), one pixel of smoothing either way.
+        const double pixelWidth = double(c.frame.height()) * c.dar.num / c.dar.den / c.frame.width();
+        const double marginX = 10.0 / pixelWidth;
+        if (c.position == WMPositionBottomRight) {
+            EXPECT_NEAR(box.right(), c.expected.right() - marginX, 1.5);
+            EXPECT_NEAR(box.bottom(), c.expected.bottom() - 10, 1.5);
+        } else {
+            EXPECT_NEAR(box.left(), c.expected.left() + marginX, 1.5);
+            EXPECT_NEAR(box.top(), c.expected.top() + 10, 1.5);
+        }
+    }
+
+    // Without a crop the watermark keeps to the whole frame.
+    auto whole = videoItem(1920, 1080, { 16, 9 });
+    whole->waterMartText = QStringLiteral("Mark");
+    whole->wmItemPosition = WMPositionBottomRight;
+    whole->wmTransValue = 1.0;
+    EXPECT_TRUE(whole->croppedPixelRect().isEmpty());
+    whole->buildWatermarkImage();
+    EXPECT_EQ(visibleBounds(straight(whole->resultWaterMarkImg), 128).right(), 1909);
+}

@@ -107,6 +107,15 @@ pixels out3/black.* red:14,14,70,70 black:100,100,310,230 >/dev/null || fail "im
     --crop 0,0,160,120 --resolution 160*120 --aspect 1 --video-dir out4 black.mp4 > out4.log \
     || fail "image watermark with crop: $(cat out4.log)"
 pixels out4/black.* red:14,14,70,70 black:90,90,155,115 >/dev/null || fail "image watermark + crop pixels"
+# A crop away from the frame's corner: the bottom-right text watermark sits in
+# the bottom-right corner of the cropped picture, not in the part cut away.
+"$CLI" convert "${FAST[@]}" --watermark-text "XX" --watermark-position 4 --watermark-opacity 1 \
+    --watermark-size 24 --crop 100,60,160,120 --resolution 160*120 --aspect 1 --video-dir out4b black.mp4 \
+    > out4b.log || fail "text watermark with an inner crop: $(cat out4b.log)"
+res=(out4b/black.*)
+[[ "$(probe stream=width,height "${res[0]}")" == "160,120" ]] || fail "inner crop size $(probe stream=width,height "${res[0]}")"
+pixels "${res[0]}" some-bright:100,80,150,110 black:0,0,90,70 black:152,0,160,120 black:0,112,160,120 >/dev/null \
+    || fail "text watermark + inner crop pixels"
 
 # --- dry run -----------------------------------------------------------------
 "$CLI" convert --dry-run "${FAST[@]}" --trim 0.5,2 --video-dir dry clip.mp4 box.mp4 > dry.txt || fail "dry run"

@@ -836,109 +836,119 @@ TEST_F(EditWindow, TheEditActionOpensTheSheetOnTheSelectedRowAndDoneClosesIt)
 
 TEST_F(EditWindow, TrimCropAndWatermarkReachTheConvertedFile)
 {
-    const QString source = blueClip();
-    ASSERT_FALSE(source.isEmpty());
-    const LSMediaPtr m = item(source, "blue", 0, 8, 0, 8);
-    ASSERT_EQ(m->pixWidth, 640);
-    ASSERT_EQ(m->pixHeight, 360);
-    // The output the settings panel would have chosen: H.264 and AAC in MP4 at 480x360.
-    m->strOutFileExt = "mp4";
-    m->vOVCodecName = "libx264";
-    m->dVOBitrate = 800;
-    m->vOFps = 25;
-    m->iOWidth = 480;
-    m->iOHeight = 360;
-    m->strOResolution = "480*360";
-    m->vOACodecName = "aac";
-    m->dAOBitrate = 96;
-    m->dAOSamplerate = 44100;
+    // In the centre, and in the bottom-right corner, which only the crop's
+    // own corner keeps in the picture.
+    for (const int64_t position : {int64_t(WMPositionCenter), int64_t(WMPositionBottomRight)}) {
+        SCOPED_TRACE(position);
+        const QString source = blueClip();
+        ASSERT_FALSE(source.isEmpty());
+        const LSMediaPtr m = item(source, "blue", 0, 8, 0, 8);
+        ASSERT_EQ(m->pixWidth, 640);
+        ASSERT_EQ(m->pixHeight, 360);
+        // The output the settings panel would have chosen: H.264 and AAC in MP4 at 480x360.
+        m->strOutFileExt = "mp4";
+        m->vOVCodecName = "libx264";
+        m->dVOBitrate = 800;
+        m->vOFps = 25;
+        m->iOWidth = 480;
+        m->iOHeight = 360;
+        m->strOResolution = "480*360";
+        m->vOACodecName = "aac";
+        m->dAOBitrate = 96;
+        m->dAOSamplerate = 44100;
 
-    TCRWndController& w = open({m});
-    w.show();
-    TestSupport::pumpEvents(300);
+        TCRWndController& w = open({m});
+        w.show();
+        TestSupport::pumpEvents(300);
 
-    // Trim 2..6 through the time fields.
-    w.timeViewStartTime()->flushWithSeconds(2);
-    w.GXTimeEditViewDidChangeValue(w.timeViewStartTime(), 2);
-    w.timeViewEndTime()->flushWithSeconds(6);
-    w.GXTimeEditViewDidChangeValue(w.timeViewEndTime(), 6);
-    EXPECT_DOUBLE_EQ(m->dTrimStart, 2);
-    EXPECT_DOUBLE_EQ(m->dTrimLength, 4);
+        // Trim 2..6 through the time fields.
+        w.timeViewStartTime()->flushWithSeconds(2);
+        w.GXTimeEditViewDidChangeValue(w.timeViewStartTime(), 2);
+        w.timeViewEndTime()->flushWithSeconds(6);
+        w.GXTimeEditViewDidChangeValue(w.timeViewEndTime(), 6);
+        EXPECT_DOUBLE_EQ(m->dTrimStart, 2);
+        EXPECT_DOUBLE_EQ(m->dTrimLength, 4);
 
-    // Crop 4:3.
-    w.mtrixCropMode()->button(CropType4x3)->click();
-    ASSERT_EQ(m->eumCropType, CropType4x3);
-    ASSERT_EQ(m->rcCroped.size(), QSizeF(480, 360));
-    const QRectF crop = m->rcCroped;
-    EXPECT_EQ(w.lblCropedSize()->text(), "480*360");
+        // Crop 4:3.
+        w.mtrixCropMode()->button(CropType4x3)->click();
+        ASSERT_EQ(m->eumCropType, CropType4x3);
+        ASSERT_EQ(m->rcCroped.size(), QSizeF(480, 360));
+        const QRectF crop = m->rcCroped;
+        EXPECT_EQ(w.lblCropedSize()->text(), "480*360");
 
-    // A 40-pixel text watermark in the centre, white on a black box.
-    w.lblWMText()->setFocus();
-    QTest::keyClicks(w.lblWMText(), "TRELVIO");
-    w.lblWMTextSize()->selectAll();
-    QTest::keyClicks(w.lblWMTextSize(), "40");
-    w.colorWMText()->setColor(Qt::white);
-    w.colorWMTextBg()->setColor(Qt::black);
-    if (!w.btnWMTextBgColor()->isChecked())
-        w.btnWMTextBgColor()->click();
-    w.sliderWMTAlpha()->setValue(90);
-    w.pBtnWMLocation()->setCurrentIndex(w.pBtnWMLocation()->findData(int(WMPositionCenter)));
-    w.popBtnPositionDown();
-    ASSERT_TRUE(m->hasWaterMark());
-    const QRect box = visibleBounds(m->resultWaterMarkImg);
-    ASSERT_FALSE(box.isEmpty());
-    ASSERT_TRUE(crop.contains(QRectF(box)));
+        // A 40-pixel text watermark, white on a black box.
+        w.lblWMText()->setFocus();
+        QTest::keyClicks(w.lblWMText(), "TRELVIO");
+        w.lblWMTextSize()->selectAll();
+        QTest::keyClicks(w.lblWMTextSize(), "40");
+        w.colorWMText()->setColor(Qt::white);
+        w.colorWMTextBg()->setColor(Qt::black);
+        if (!w.btnWMTextBgColor()->isChecked())
+            w.btnWMTextBgColor()->click();
+        w.sliderWMTAlpha()->setValue(90);
+        w.pBtnWMLocation()->setCurrentIndex(w.pBtnWMLocation()->findData(int(position)));
+        w.popBtnPositionDown();
+        ASSERT_TRUE(m->hasWaterMark());
+        const QRect box = visibleBounds(m->resultWaterMarkImg);
+        ASSERT_FALSE(box.isEmpty());
+        ASSERT_TRUE(crop.contains(QRectF(box)));
+        if (position == WMPositionBottomRight) {
+            // In the corner of the picture that is kept, not of the whole frame.
+            EXPECT_NEAR(box.right(), crop.right() - 10, 1.5);
+            EXPECT_NEAR(box.bottom(), crop.bottom() - 10, 1.5);
+        }
 
-    // The preview shows the box over the picture, where the frame has it.
-    ASSERT_TRUE(waitFor([&] { return !w.pMediaPlayer()->curDisplayingImage().isNull(); }));
-    TestSupport::pumpEvents(300);
-    LSAVPlayerActionView* view = w.pMediaPlayer()->playerView();
-    EXPECT_EQ(view->waterMarkImage(), m->resultWaterMarkImg);
-    const QRectF picture = view->pictureRect();
-    const QRectF shown = view->sourceRect();
-    ASSERT_FALSE(picture.isEmpty());
-    auto toView = [&](const QRectF& r) {
-        const double sx = picture.width() / shown.width(), sy = picture.height() / shown.height();
-        return QRectF(picture.x() + (r.x() - shown.x()) * sx, picture.y() + (r.y() - shown.y()) * sy,
-                      r.width() * sx, r.height() * sy)
-            .toAlignedRect();
-    };
-    const QImage preview = view->grab().toImage();
-    const QRectF inner = QRectF(box).adjusted(box.width() * 0.1, box.height() * 0.1, -box.width() * 0.1,
-                                              -box.height() * 0.1);
-    const QRectF beside = QRectF(crop.x() + 10, crop.y() + 10, 40, 40);  // inside the crop, away from the box
-    EXPECT_LT(medianChannel(preview, toView(inner), 2), 100);
-    EXPECT_GT(medianChannel(preview, toView(beside), 2), 150);
-    w.doneDown();
+        // The preview shows the box over the picture, where the frame has it.
+        ASSERT_TRUE(waitFor([&] { return !w.pMediaPlayer()->curDisplayingImage().isNull(); }));
+        TestSupport::pumpEvents(300);
+        LSAVPlayerActionView* view = w.pMediaPlayer()->playerView();
+        EXPECT_EQ(view->waterMarkImage(), m->resultWaterMarkImg);
+        const QRectF picture = view->pictureRect();
+        const QRectF shown = view->sourceRect();
+        ASSERT_FALSE(picture.isEmpty());
+        auto toView = [&](const QRectF& r) {
+            const double sx = picture.width() / shown.width(), sy = picture.height() / shown.height();
+            return QRectF(picture.x() + (r.x() - shown.x()) * sx, picture.y() + (r.y() - shown.y()) * sy,
+                          r.width() * sx, r.height() * sy)
+                .toAlignedRect();
+        };
+        const QImage preview = view->grab().toImage();
+        const QRectF inner = QRectF(box).adjusted(box.width() * 0.1, box.height() * 0.1, -box.width() * 0.1,
+                                                  -box.height() * 0.1);
+        const QRectF beside = QRectF(crop.x() + 10, crop.y() + 10, 40, 40);  // inside the crop, away from the box
+        EXPECT_LT(medianChannel(preview, toView(inner), 2), 100);
+        EXPECT_GT(medianChannel(preview, toView(beside), 2), 150);
+        w.doneDown();
 
-    // Convert.
-    QTemporaryDir out;
-    OperationQueue queue;
-    auto op = std::make_shared<ConvertOperation>(m);
-    op->setOutputFolders(out.path(), out.path());
-    queue.addOperation(op);
-    ASSERT_TRUE(waitFor([&] { return op->isFinished(); }, 180000));
-    ASSERT_EQ(m->cvtState(), CvtStateFinished) << op->lastOutputLines().join('\n').toStdString();
+        // Convert.
+        QTemporaryDir out;
+        OperationQueue queue;
+        auto op = std::make_shared<ConvertOperation>(m);
+        op->setOutputFolders(out.path(), out.path());
+        queue.addOperation(op);
+        ASSERT_TRUE(waitFor([&] { return op->isFinished(); }, 180000));
+        ASSERT_EQ(m->cvtState(), CvtStateFinished) << op->lastOutputLines().join('\n').toStdString();
 
-    LSMediaPtr result = LSMedia::mediaWithPath(op->outputPath());
-    ASSERT_TRUE(result->loadValuesSynchronously());
-    EXPECT_EQ(result->pixWidth, 480);
-    EXPECT_EQ(result->pixHeight, 360);
-    EXPECT_NEAR(result->duration, 4.0, 0.3);
+        LSMediaPtr result = LSMedia::mediaWithPath(op->outputPath());
+        ASSERT_TRUE(result->loadValuesSynchronously());
+        EXPECT_EQ(result->pixWidth, 480);
+        EXPECT_EQ(result->pixHeight, 360);
+        EXPECT_NEAR(result->duration, 4.0, 0.3);
 
-    // A frame of the result has the box where the preview showed it, moved by the crop.
-    const QString framePath = out.filePath("frame.png");
-    QProcess ffmpeg;
-    ffmpeg.start(TestMedia::ffmpegPath(),
-                 {"-nostdin", "-v", "error", "-ss", "1", "-i", op->outputPath(), "-frames:v", "1", "-y", framePath});
-    ASSERT_TRUE(ffmpeg.waitForFinished(60000));
-    const QImage frame(framePath);
-    ASSERT_EQ(frame.size(), QSize(480, 360));
-    const QRect innerOut = inner.translated(-crop.topLeft()).toAlignedRect();
-    const QRect besideOut = beside.translated(-crop.topLeft()).toAlignedRect();
-    EXPECT_LT(medianChannel(frame, innerOut, 2), 100);
-    EXPECT_GT(medianChannel(frame, besideOut, 2), 150);
-    QFile::remove(framePath);
+        // A frame of the result has the box where the preview showed it, moved by the crop.
+        const QString framePath = out.filePath("frame.png");
+        QProcess ffmpeg;
+        ffmpeg.start(TestMedia::ffmpegPath(),
+                     {"-nostdin", "-v", "error", "-ss", "1", "-i", op->outputPath(), "-frames:v", "1", "-y", framePath});
+        ASSERT_TRUE(ffmpeg.waitForFinished(60000));
+        const QImage frame(framePath);
+        ASSERT_EQ(frame.size(), QSize(480, 360));
+        const QRect innerOut = inner.translated(-crop.topLeft()).toAlignedRect();
+        const QRect besideOut = beside.translated(-crop.topLeft()).toAlignedRect();
+        EXPECT_LT(medianChannel(frame, innerOut, 2), 100);
+        EXPECT_GT(medianChannel(frame, besideOut, 2), 150);
+        QFile::remove(framePath);
+    }
 }
 
 // ---------------------------------------------------------------- picture

@@ -10,13 +10,21 @@
 #include "Online/ZKProductsWindowCtl.h"
 #include "Platform/AlertPanel.h"
 #include "Preferences/ZKPreferencesWndCtl.h"
+#include "RAZedIruvIvizor/ZKUtils.h"
+#include "Views/MainTableView.h"
 #include "Views/ZKFmtSettingsViewCtl+Sheet.h"
+#include "Views/ZKTableCellView.h"
+#include "support/TestMedia.h"
 #include "support/TestWait.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QComboBox>
 #include <QLabel>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTreeView>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -136,4 +144,69 @@ TEST(GermanLayoutCheck, FindsATextWiderThanItsWidget)
     const std::vector<std::string> clipped = clippedTexts(&window);
     ASSERT_EQ(clipped.size(), 1u);
     EXPECT_NE(clipped[0].find("Die ausgewählten Elemente"), std::string::npos);
+}
+
+TEST(MainWindowMinimumSize, InEnglishAndGermanNoTextIsCutAndNoControlIsSqueezed)
+{
+    FFMpegInit();
+    AlertPanel::setResponder([](const AlertRequest&) { return int(AlertDefaultReturn); });
+    for (const char* language : { "en-US", "de-DE" }) {
+        SCOPED_TRACE(language);
+        Translations::install({ QString::fromLatin1(language) });
+        {
+            MainWndController window;
+            window.show();
+            window.loadMediasWithPaths({ TestMedia::videoWithAudio() });
+            ASSERT_TRUE(TestSupport::waitUntil([&window] { return !window.isLoading() && window.mediasCount() == 1; }, 60000));
+            // All three notes of a row: trimmed, cropped, and the estimate.
+            LSMediaPtr item = window.aryMedias().first();
+            item->dTrimLength = item->duration - 1;
+            item->rcCroped = QRectF(0, 0, 160, 120);
+            window.setAryMedias({ item });
+
+            // As small as the window lets itself be made.
+            window.resize(1, 1);
+            TestSupport::pumpEvents(150);
+            EXPECT_EQ(window.size(), window.minimumSize());
+            EXPECT_GE(window.width(), 980);
+            EXPECT_GE(window.height(), 600);
+            for (const std::string& text : clippedTexts(&window))
+                ADD_FAILURE() << text;
+            for (QComboBox* box : window.findChildren<QComboBox*>()) {
+                if (!box->isVisibleTo(&window))
+                    continue;
+                EXPECT_GE(box->height(), box->minimumSizeHint().height()) << box->objectName().toStdString();
+                EXPECT_GE(box->width(), box->minimumSizeHint().width()) << box->objectName().toStdString();
+            }
+            // The list shows whole rows: no sideways scrolling, room for the notes.
+            MainTableView* list = window.tbViewMedias();
+            EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+            const QRect row = list->visualRect(list->model()->index(0, 0));
+            EXPECT_GE(row.width(), ZKTableCellView::minimumRowWidth(list->font()));
+            EXPECT_LE(row.right(), list->viewport()->width());
+            // Both panel pages: the settings, and the information outline whose
+            // names are never cut.
+            const QString folder = qEnvironmentVariable("TRELVIO_I18N_SHOTS");
+            for (QTabWidget* tabs : window.findChildren<QTabWidget*>()) {
+                for (int page = 0; page < tabs->count(); ++page) {
+                    tabs->setCurrentIndex(page);
+                    TestSupport::pumpEvents(100);
+                    for (const std::string& text : clippedTexts(&window))
+                        ADD_FAILURE() << "page " << page << ": " << text;
+                    for (QTreeView* tree : tabs->currentWidget()->findChildren<QTreeView*>()) {
+                        if (!tree->isVisibleTo(&window))
+                            continue;
+                        tree->expandAll();
+                        EXPECT_GE(tree->columnWidth(0), static_cast<QAbstractItemView*>(tree)->sizeHintForColumn(0)) << tree->objectName().toStdString();
+                        EXPECT_GE(tree->viewport()->width() - tree->columnWidth(0), 120) << tree->objectName().toStdString();
+                    }
+                    if (!folder.isEmpty())
+                        window.grab().save(QDir(folder).filePath(
+                            QStringLiteral("minimum-%1-%2.png").arg(QLatin1String(language)).arg(page)));
+                }
+            }
+        }
+        Translations::uninstall();
+    }
+    AlertPanel::setResponder({});
 }

@@ -34,8 +34,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <QUrl>
 
@@ -319,19 +321,29 @@ TEST_F(MainWindow, RenameInPlaceSetsTheOutputName)
     setFakeList(3);
     window->selectMediaAtIndex(1);
     window->renameDown();
-    auto* editor = window->tbViewMedias()->viewport()->findChild<QLineEdit*>();
+    QPointer<QLineEdit> editor = window->tbViewMedias()->viewport()->findChild<QLineEdit*>();
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->text(), QStringLiteral("1"));
     EXPECT_EQ(editor->selectedText(), QStringLiteral("1"));
-    editor->clear();
-    emit editor->textEdited(QString());
+    // An emptied title leaves the output name alone.
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([editor] { return !editor || !editor->isVisible(); }));
     EXPECT_EQ(window->aryMedias()[1]->strOutFileName, QStringLiteral("1"));
-    editor->setText(QStringLiteral("holiday"));
-    emit editor->textEdited(editor->text());
-    EXPECT_EQ(window->aryMedias()[1]->strOutFileName, QStringLiteral("holiday"));
-    editor->setText(QStringLiteral("../../outside"));
-    emit editor->textEdited(editor->text());
-    EXPECT_EQ(window->aryMedias()[1]->strOutFileName, QStringLiteral("___.._outside"));
+    for (const auto& [typed, expected] : {std::pair{"holiday", "holiday"}, std::pair{"../../outside", "___.._outside"}}) {
+        window->renameDown();
+        QPointer<QLineEdit> open;
+        ASSERT_TRUE(waitFor([this, &open] {
+            for (QLineEdit* line : window->tbViewMedias()->viewport()->findChildren<QLineEdit*>())
+                if (line->isVisible())
+                    open = line;
+            return open != nullptr;
+        }));
+        QTest::keyClicks(open, QString::fromUtf8(typed));
+        QTest::keyClick(open, Qt::Key_Return);
+        ASSERT_TRUE(waitFor([open] { return !open || !open->isVisible(); }));
+        EXPECT_EQ(window->aryMedias()[1]->strOutFileName, QString::fromUtf8(expected));
+    }
 }
 
 TEST_F(MainWindow, RevealShowsTheSelectedFile)

@@ -23,6 +23,7 @@
 #include <QSlider>
 #include <QSplitter>
 #include <QStackedLayout>
+#include <QStyle>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -245,7 +246,12 @@ QWidget* MainWndController::buildListArea()
     m_cellView->setActionDelegate(this);
     m_tbViewMedias->setItemDelegate(m_cellView);
     m_tbViewMedias->setReloadDelegate(this);
-    m_tbViewMedias->setMinimumWidth(460);
+    // Wide enough for a row's texts in the user's language, so that the list
+    // never needs to scroll sideways.
+    const int rowWidth = ZKTableCellView::minimumRowWidth(m_tbViewMedias->font());
+    const int scrollBar = m_tbViewMedias->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_tbViewMedias);
+    m_tbViewMedias->setMinimumWidth(std::max(460, rowWidth + scrollBar + 2 * m_tbViewMedias->frameWidth() + 2));
+    m_tbViewMedias->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     return m_tbViewMedias;
 }
 
@@ -277,6 +283,8 @@ QWidget* MainWndController::buildRightArea()
         UiTheme::icon(QStringLiteral("film"), QColor(255, 255, 255, 60)).pixmap(QSize(56, 56)));
     static_cast<QLabel*>(m_playerStopedView)->setAlignment(Qt::AlignCenter);
     boxLayout->addWidget(m_playerStopedView);
+    // A snapshot needs a picture on screen: the button follows the player area.
+    connect(boxLayout, &QStackedLayout::currentChanged, this, [this] { refreshSnapshotButtons(); });
     playerLayout->addWidget(m_boxPlayer, 1);
 
     // The play bar: a dark strip under the picture.

@@ -97,14 +97,16 @@ void MainWndController::setupPlayback()
     m_timerDeactive->setInterval(kDeactiveIntervalMs);
     connect(m_timerDeactive, &QTimer::timeout, this, &MainWndController::deactiveFired);
 
-    m_playerCtlWnd = new ZKPlayerCtlWnd(this);
-    m_playerCtlWnd->setWindowOpacity(0);
-    m_playerCtlWnd->hide();
     m_fullscreenHost = new FullscreenHost(this, [this] {
         if (m_isInFullscreenMode)
             exitFullscreen();
     });
     m_fullscreenHost->hide();
+    // The panel belongs to the full-screen window: window managers keep a
+    // full-screen window above every other window but its own dialogs.
+    m_playerCtlWnd = new ZKPlayerCtlWnd(m_fullscreenHost);
+    m_playerCtlWnd->setWindowOpacity(0);
+    m_playerCtlWnd->hide();
 
     for (ProgressSliderView* slider : {m_prgPlay, m_playerCtlWnd->prgPlayFull()}) {
         slider->setDelegate(this);

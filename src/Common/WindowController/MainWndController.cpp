@@ -5,6 +5,7 @@
 #include "Common/WindowController/MainWndController+Model.h"
 #include "Common/WindowController/ZKLoadingWndCtl.h"
 #include "Media/MediaListStore.h"
+#include "Platform/AlertPanel.h"
 #include "Platform/Localizable.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
@@ -15,6 +16,7 @@
 #include "Views/LSMediaPlayer.h"
 #include "Views/MainTableView.h"
 #include "Views/VQMediaInfoViewCtl.h"
+#include "Views/ZKPlayerCtlWnd.h"
 #include "Views/ZKTableRowView+Theme.h"
 #include "submodules/SharedSource/Shared/GlobalFun.h"
 
@@ -104,10 +106,10 @@ void MainWndController::awakeFromNib(bool withPanels)
     layout->addWidget(buildBottomBar());
     setCentralWidget(central);
     resize(1200, 760);
-    setMinimumSize(980, 600);
 
     if (withPanels)
         installPanels();
+    fitMinimumSize();
     m_trustedFolderHook = [](const QString& folder) {
         if (ZKTrustedPathViewCtl* trusted = ZKTrustedPathViewCtl::sharedInstance())
             trusted->addToBookmarkWithURL(QUrl::fromLocalFile(folder));
@@ -144,6 +146,8 @@ void MainWndController::awakeFromNib(bool withPanels)
 void MainWndController::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
+    // The styled, translated controls know their sizes now.
+    fitMinimumSize();
     // Labels elide to their real width once the window is laid out.
     refreshFolderLabels();
 }
@@ -157,6 +161,13 @@ void MainWndController::changeEvent(QEvent* event)
         // A drive plugged in meanwhile brings its items back.
         checkAwayItems();
     }
+}
+
+void MainWndController::fitMinimumSize()
+{
+    // Never smaller than every control and list needs in the user's language
+    // (longer German texts make it wider), and at least 980 x 600.
+    setMinimumSize(minimumSizeHint().expandedTo(QSize(980, 600)));
 }
 
 void MainWndController::refreshFolderLabels()
@@ -264,6 +275,7 @@ void MainWndController::notifyContentChange()
         action->setEnabled(any);
     for (QWidget* button : playerButtons())
         button->setEnabled(any);
+    refreshSnapshotButtons();
     for (QAction* action : m_itemActions)
         action->setEnabled(any);
     m_btnConvert->setEnabled(any);
@@ -289,6 +301,16 @@ void MainWndController::notifyContentChange()
     refreshPlaceholders();
     emit contentDidChange(n);
     scheduleSave();
+}
+
+void MainWndController::refreshSnapshotButtons()
+{
+    const bool showing = m_pMediaPlayer && m_pMedia && m_pMedia->mediaType != 1 && mediasCount() > 0
+        && (m_isInFullscreenMode || boxPlayerContent() != m_playerStopedView);
+    if (m_btnSnapShot)
+        m_btnSnapShot->setEnabled(showing);
+    if (m_playerCtlWnd)
+        m_playerCtlWnd->btnSnapShotFull()->setEnabled(showing);
 }
 
 QString MainWndController::statusBarInfoText(int count, double totalSeconds)
@@ -435,6 +457,18 @@ void MainWndController::deleteFileDown(MyTableView*)
 
 void MainWndController::clearLibraryDown()
 {
+    if (mediasCount() == 0)
+        return;
+    // Every item's settings and edits go with it: the user confirms first.
+    AlertRequest request;
+    request.title = tr("Clear the list?");
+    request.message = tr("Every item leaves the list with its settings, trims, crops and watermarks. "
+                         "The files themselves are kept.");
+    request.defaultButton = tr("Clear List");
+    request.alternateButton = tr("Cancel");
+    request.window = this;
+    if (AlertPanel::runModal(request) == AlertAlternateReturn)
+        return;
     m_model->resetWith({});
     m_tbViewMedias->reloadData();
     notifyContentChange();
@@ -619,6 +653,7 @@ void MainWndController::setSettingsPanel(QWidget* panel, SettingsPanelHooks hook
         m_fmtBgView->layout()->addWidget(panel);
         panel->show();
     }
+    fitMinimumSize();
     if (m_settingsHooks.flushWithMedia)
         m_settingsHooks.flushWithMedia(selectedItem());
 }
@@ -635,6 +670,7 @@ void MainWndController::setInfoView(QWidget* view, std::function<void(const LSMe
         m_infoHost->layout()->addWidget(view);
         view->show();
     }
+    fitMinimumSize();
     if (m_infoFlush)
         m_infoFlush(selectedItem());
 }

@@ -347,6 +347,10 @@ private:
     QWidget* buildRightArea();
     QWidget* buildBottomBar();
     void refreshPlaceholders();
+    // The snapshot buttons are enabled only while a picture is on screen.
+    void refreshSnapshotButtons();
+    // The window's least size: what its layout needs, at least 980 x 600.
+    void fitMinimumSize();
     // The information view, the settings panel and their placeholders show this item.
     void showItemInPanels(const LSMediaPtr& item);
     void refreshFolderLabels();

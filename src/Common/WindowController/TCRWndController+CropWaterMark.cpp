@@ -309,6 +309,16 @@ void TCRWndController::playerViewDidChangeCropArea(const QRectF& rect)
             = QRectF(rect.x(), m_curMedia->pixHeight - rect.y() - rect.height(), rect.width(), rect.height());
     }
     showCropLabels(rect.size().isEmpty() ? QRectF() : rect);
+    // The watermark sits in the cropped picture: it moves with the crop. The
+    // item's own settings are used (the controls may still show the last item
+    // while a newly shown one sets its crop).
+    if (m_curMedia->hasWaterMark()) {
+        m_curMedia->buildWatermarkImage();
+        if (m_pMediaPlayer) {
+            m_pMediaPlayer->setWaterMarkImage(m_curMedia->resultWaterMarkImg);
+            m_pMediaPlayer->playerView()->update();
+        }
+    }
 }
 
 // ---------------------------------------------------------------- watermark
