@@ -146,6 +146,17 @@ void AppController::trimDown()
     if (main->mediasCount() == 0)
         return;
     const int row = main->selectedRowOfMedias();
+    // An item whose file is away cannot be shown or edited; it says why.
+    const LSMediaPtr media = main->aryMedias().value(row);
+    if (media && !media->isAvailable()) {
+        AlertRequest request;
+        request.title = tr("This item cannot be edited now.");
+        request.message = media->strUnavailableReason;
+        request.defaultButton = tr("OK");
+        request.window = main;
+        AlertPanel::runModal(request);
+        return;
+    }
     if (m_editWindowHook)
         m_editWindowHook(main, row);
 }

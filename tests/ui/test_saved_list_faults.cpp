@@ -19,6 +19,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QAction>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -138,6 +139,15 @@ TEST_F(SavedListFaults, ItemsOnAFolderThatGoesAwayStayGreyedAreNotConvertedAndCo
     // Convert, clicked: only the item that is there runs.
     AppController app;
     app.setMainWndController(window.get());
+    // Edit on the greyed item says why instead of opening the editor.
+    QList<int> edits;
+    app.setEditWindowHook([&edits](MainWndController*, int row) { edits << row; });
+    window->selectMediaAtIndex(1);
+    window->tbEditMedia()->trigger();
+    EXPECT_TRUE(edits.isEmpty());
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts[0].message, greyed->strUnavailableReason);
+    alerts.clear();
     QTest::mouseClick(window->btnConvert(), Qt::LeftButton);
     ConvertWndCtl* queue = ConvertWndCtl::existingConvertWndCtl();
     ASSERT_NE(queue, nullptr);
