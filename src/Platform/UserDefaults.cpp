@@ -451,8 +451,8 @@ std::optional<QColor> UserDefaults::unarchivedColor(const QByteArray& data)
         return std::nullopt;
     // The archive starts with the colour's kind (QColor::Spec, one byte);
     // Qt would take any byte for one, so anything else is refused first.
-    const int spec = static_cast<signed char>(data.at(0));
-    if (spec < QColor::Invalid || spec > QColor::ExtendedRgb)
+    const int kind = static_cast<signed char>(data.at(0));
+    if (kind < QColor::Invalid || kind > QColor::ExtendedRgb)
         return std::nullopt;
     QDataStream in(data);
     in.setVersion(QDataStream::Qt_6_0);
