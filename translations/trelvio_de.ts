@@ -145,6 +145,17 @@
             <numerusform>Die Konvertierung ist beendet. Der Computer wird in %n Sekunden heruntergefahren.</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source> %n results are shorter than their source!</source>
+        <translation>
+            <numerusform> %n Ergebnis ist kürzer als seine Quelle!</numerusform>
+            <numerusform> %n Ergebnisse sind kürzer als ihre Quelle!</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>unknown reason</source>
+        <translation>unbekannter Grund</translation>
+    </message>
 </context>
 <context>
     <name>FormatSettingWndCtl</name>
@@ -568,6 +579,10 @@
         <source>The file is not there any more.</source>
         <translation>Die Datei ist nicht mehr vorhanden.</translation>
     </message>
+    <message>
+        <source>%1: the link could not be followed (%2)</source>
+        <translation>%1: Der Verweis konnte nicht verfolgt werden (%2)</translation>
+    </message>
 </context>
 <context>
     <name>MyTableView</name>
@@ -593,6 +608,14 @@
     <message>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>ffmpeg was not found</source>
+        <translation>ffmpeg wurde nicht gefunden</translation>
+    </message>
+    <message>
+        <source>Trelvio 3 converts with the ffmpeg program, which is not installed or not on the search path. Install the &quot;ffmpeg&quot; package with your distribution's package manager, then start Trelvio 3 again.</source>
+        <translation>Trelvio 3 konvertiert mit dem Programm ffmpeg, das nicht installiert ist oder nicht im Suchpfad liegt. Installieren Sie das Paket „ffmpeg“ mit der Paketverwaltung Ihrer Distribution und starten Sie Trelvio 3 dann neu.</translation>
     </message>
 </context>
 <context>
@@ -792,6 +815,29 @@
     <message>
         <source>Pause</source>
         <translation>Pause</translation>
+    </message>
+</context>
+<context>
+    <name>UnfinishedConversions</name>
+    <message>
+        <source>1 conversion did not finish. Convert it again?</source>
+        <translation>1 Konvertierung wurde nicht beendet. Erneut konvertieren?</translation>
+    </message>
+    <message>
+        <source>%1 conversions did not finish. Convert them again?</source>
+        <translation>%1 Konvertierungen wurden nicht beendet. Erneut konvertieren?</translation>
+    </message>
+    <message>
+        <source>The program ended while they were waiting or converting; their unfinished output files have been removed.</source>
+        <translation>Das Programm wurde beendet, während sie warteten oder konvertiert wurden; ihre unfertigen Ausgabedateien wurden entfernt.</translation>
+    </message>
+    <message>
+        <source>Convert</source>
+        <translation>Konvertieren</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
     </message>
 </context>
 <context>
@@ -1138,6 +1184,10 @@
         <source>Choose the Audio Output Folder</source>
         <translation>Ordner für die Audioausgabe wählen</translation>
     </message>
+    <message>
+        <source>Ask the Trelvio server for the online configuration at launch</source>
+        <translation>Beim Start die Online-Konfiguration vom Trelvio-Server abfragen</translation>
+    </message>
 </context>
 <context>
     <name>ZKPreferencesWndCtl</name>
@@ -1262,6 +1312,17 @@ Ausgabename: %2</translation>
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>ZKConvertItemCell</name>
+    <message>
+        <source>Estimating…</source>
+        <translation>Wird geschätzt…</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
     </message>
 </context>
 </TS>

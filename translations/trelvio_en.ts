@@ -24,5 +24,12 @@
             <numerusform>The conversion is over. The computer will shut down in %n seconds.</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source> %n results are shorter than their source!</source>
+        <translation>
+            <numerusform> %n result is shorter than its source!</numerusform>
+            <numerusform> %n results are shorter than their source!</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>

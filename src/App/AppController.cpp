@@ -106,8 +106,14 @@ QString AppController::checkedOutputFolder(const QString& key, const QString& de
 
 void AppController::convertDown()
 {
+    if (m_wndCtlMain)
+        convertMedias(m_wndCtlMain->aryMedias());
+}
+
+void AppController::convertMedias(const QList<LSMediaPtr>& medias)
+{
     MainWndController* main = m_wndCtlMain;
-    if (!main || main->mediasCount() == 0)
+    if (!main || main->mediasCount() == 0 || medias.isEmpty())
         return;
     main->stopPlayer(false);
     checkedOutputFolder(AppVideoOutputFolderKey, GlobalResources::defaultVideoPath(), main->lblVOutputFolder());
@@ -118,7 +124,7 @@ void AppController::convertDown()
     }
     // Items whose file is away (or cannot be opened) are left out of the run.
     QList<LSMediaPtr> convertible;
-    for (const LSMediaPtr& media : main->aryMedias()) {
+    for (const LSMediaPtr& media : medias) {
         if (media->isAvailable())
             convertible << media;
     }
@@ -133,6 +139,19 @@ void AppController::convertDown()
     }
     ConvertWndCtl* queue = ConvertWndCtl::sharedConvertWndCtl(main);
     connect(queue, &ConvertWndCtl::sheetDidEnd, main, &MainWndController::conversionDidEnd, Qt::UniqueConnection);
+    // The sheet blocks the main window and its menus: Quit's shortcut works
+    // in the sheet too, and asks before it ends a run.
+    if (!queue->findChild<QAction*>(QStringLiteral("quitFromQueue"))) {
+        auto* quit = new QAction(main->quitMenuItem()->text(), queue);
+        quit->setObjectName(QStringLiteral("quitFromQueue"));
+        QList<QKeySequence> keys = main->quitMenuItem()->shortcuts();
+        if (keys.isEmpty())
+            keys << QKeySequence(Qt::CTRL | Qt::Key_Q);
+        quit->setShortcuts(keys);
+        QAction* mainQuit = main->quitMenuItem();
+        connect(quit, &QAction::triggered, mainQuit, &QAction::trigger);
+        queue->addAction(quit);
+    }
     queue->flushAndBeginConvert(convertible);
     queue->beginSheet(main);
 }

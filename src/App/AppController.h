@@ -42,6 +42,8 @@ public:
     // folders can be written (else the default folder takes the place and
     // is stored), then hand over to the conversion queue window.
     void convertDown();
+    // Converts these items of the main list (the queue sheet opens on them).
+    void convertMedias(const QList<LSMediaPtr>& medias);
     // Edit the selected item in the edit window.
     void trimDown();
     void aboutDown();

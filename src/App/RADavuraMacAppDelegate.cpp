@@ -8,6 +8,7 @@
 #include "Online/ZKConfigManager.h"
 #include "Platform/AlertPanel.h"
 #include "Platform/UserDefaults.h"
+#include "RAZedIruvIvizor/ZKUtils.h"
 
 #include <QAction>
 #include <QApplication>
@@ -56,6 +57,23 @@ void RADavuraMacAppDelegate::applicationDidFinishLaunching()
     }
     if (MainWndController* main = window())
         main->preferencesMenuItem()->setEnabled(bool(m_showPreferences));
+    warnIfFFmpegIsMissing();
+}
+
+bool RADavuraMacAppDelegate::warnIfFFmpegIsMissing()
+{
+    if (!ZKUtils::getFFMpegPath().isEmpty())
+        return false;
+    // Nothing can be converted without it: one alert at launch says so.
+    AlertRequest request;
+    request.title = tr("ffmpeg was not found");
+    request.message = tr("Trelvio 3 converts with the ffmpeg program, which is not installed or not on the "
+                         "search path. Install the \"ffmpeg\" package with your distribution's package "
+                         "manager, then start Trelvio 3 again.");
+    request.defaultButton = tr("OK");
+    request.window = window();
+    AlertPanel::runModal(request);
+    return true;
 }
 
 bool RADavuraMacAppDelegate::applicationShouldHandleReopen()

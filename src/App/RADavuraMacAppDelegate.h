@@ -25,6 +25,9 @@ public:
 
     void applicationWillFinishLaunching();
     void applicationDidFinishLaunching();
+    // At launch: when the ffmpeg program cannot be found, one alert says so
+    // and names the package to install. True when it warned.
+    bool warnIfFFmpegIsMissing();
     // Closing the main window leaves the application running.
     bool applicationShouldTerminateAfterLastWindowClosed() const { return false; }
     // Brings the main window to the front.

@@ -5,7 +5,9 @@
 #include "App/MacAppHelper.h"
 #include "App/RADavuraMacAppDelegate.h"
 #include "App/Translations.h"
+#include "App/UnfinishedConversions.h"
 #include "Common/WindowController/MainWndController.h"
+#include "Convert/ConversionJournal.h"
 #include "Media/MediaListStore.h"
 #include "Platform/AlertPanel.h"
 #include "Platform/UnixSignalWatcher.h"
@@ -97,7 +99,14 @@ int main(int argc, char** argv)
         });
     delegate.applicationWillFinishLaunching();
 
-    mainWindow.enableListPersistence(MediaListStore::defaultFolder(), true);
+    // What a killed or crashed earlier run left: its half-written outputs
+    // go now, its unfinished conversions are offered once the list is back.
+    const QString dataFolder = MediaListStore::defaultFolder();
+    UnfinishedConversions unfinished(ConversionJournal::recover(dataFolder, QStringLiteral("trelvio")), &mainWindow,
+        [&appController](const QList<LSMediaPtr>& medias) { appController.convertMedias(medias); });
+    ConversionJournal::shared().open(dataFolder, QStringLiteral("trelvio"));
+
+    mainWindow.enableListPersistence(dataFolder, true);
     mainWindow.show();
     reportUnreadableSettings(&mainWindow);
     delegate.applicationDidFinishLaunching();
@@ -113,7 +122,16 @@ int main(int argc, char** argv)
     // A session logout or `kill` ends the program through its event loop, so
     // the list and the settings are written and child processes are stopped.
     UnixSignalWatcher signalWatcher({SIGTERM, SIGINT, SIGHUP});
-    QObject::connect(&signalWatcher, &UnixSignalWatcher::unixSignal, &app, [] { QApplication::quit(); });
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] { delegate.applicationWillTerminate(); });
-    return app.exec();
+    // Conversions stopped by such a signal are offered again at the next start.
+    QObject::connect(&signalWatcher, &UnixSignalWatcher::unixSignal, &app, [] {
+        ConversionJournal::shared().freeze();
+        QApplication::quit();
+    });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] {
+        GlobalFun::stopThumbnailRuns();
+        delegate.applicationWillTerminate();
+    });
+    const int status = app.exec();
+    ConversionJournal::shared().close();
+    return status;
 }

@@ -130,7 +130,55 @@ void fitOutputSize(LSMedia& m)
     m.strOResolution = QStringLiteral("%1*%2").arg(w).arg(h);
 }
 
+// "1280*", "*720" or "1280*0": one side given, the other left to the
+// aspect; the missing side is 0.
+std::optional<std::pair<int64_t, int64_t>> partialFrameSize(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char('*'));
+    if (parts.size() != 2)
+        return std::nullopt;
+    auto side = [](const QString& part) -> std::optional<int64_t> {
+        const QString t = part.trimmed();
+        if (t.isEmpty())
+            return 0;
+        bool ok = false;
+        const qlonglong v = t.toLongLong(&ok);
+        return ok && v >= 0 ? std::optional<int64_t>(v) : std::nullopt;
+    };
+    const auto w = side(parts.at(0));
+    const auto h = side(parts.at(1));
+    if (!w || !h || (*w == 0) == (*h == 0))
+        return std::nullopt;
+    return std::make_pair(*w, *h);
+}
+
 } // namespace
+
+void ConvertOperation::fitPartialFrameSize()
+{
+    LSMedia& m = *m_media;
+    const auto size = partialFrameSize(m.strOResolution);
+    if (!size)
+        return;
+    m.iOWidth = static_cast<int32_t>(std::min<int64_t>(size->first, INT32_MAX));
+    m.iOHeight = static_cast<int32_t>(std::min<int64_t>(size->second, INT32_MAX));
+    ZKAVRational aspect = getOutputAspect();
+    if (!isUsableRatio(aspect))
+        aspect = ZKAVRational { m.pixWidth, m.pixHeight };
+    if (!isUsableRatio(aspect))
+        return;
+    const double r = double(aspect.num) / double(aspect.den);
+    int64_t w = size->first, h = size->second;
+    if (h == 0)
+        h = std::llround(double(w) / r);
+    else
+        w = std::llround(double(h) * r);
+    w = std::clamp<int64_t>(w - w % 2, 2, int64_t(1) << 24);
+    h = std::clamp<int64_t>(h - h % 2, 2, int64_t(1) << 24);
+    m.iOWidth = static_cast<int32_t>(w);
+    m.iOHeight = static_cast<int32_t>(h);
+    m.strOResolution = QStringLiteral("%1*%2").arg(w).arg(h);
+}
 
 std::optional<QString> ConvertOperation::settingsProblem() const
 {
@@ -144,10 +192,15 @@ std::optional<QString> ConvertOperation::settingsProblem() const
             return QStringLiteral("The video bit rate %1 kbps is not valid.").arg(m.dVOBitrate);
         if (!inRange(m.vOFps, kMinFps, kMaxFps))
             return QStringLiteral("The frame rate %1 is not valid.").arg(m.vOFps);
-        const auto size = parseFrameSize(m.strOResolution);
-        if (!size || size->first < 2 || size->second < 2)
+        // "1280*" (one side left out) is fitted to the aspect when the
+        // arguments are built.
+        const auto partial = partialFrameSize(m.strOResolution);
+        const auto size = partial ? partial : parseFrameSize(m.strOResolution);
+        const bool sidesGiven = size
+            && (partial ? std::max(size->first, size->second) >= 2 : size->first >= 2 && size->second >= 2);
+        if (!sidesGiven)
             return QStringLiteral("The output frame size \"%1\" is not valid.").arg(m.strOResolution);
-        if (!frameSizeAccepted(size->first, size->second))
+        if (!frameSizeAccepted(std::max<int64_t>(size->first, 2), std::max<int64_t>(size->second, 2)))
             return QStringLiteral("The output frame size %1x%2 is too large.").arg(size->first).arg(size->second);
     }
     if (m.vOACodecName.trimmed().isEmpty())
@@ -349,7 +402,10 @@ bool ConvertOperation::prepareWatermark(QStringList& args, const std::optional<Q
         // A failed write is not fatal here: the tool reports the missing picture.
         file.commit();
     }
-    QString filter = QStringLiteral("movie=%1 [watermark]; [in][watermark] overlay=0:0").arg(escapeFilterPath(path));
+    // The picture is read as one PNG ("png_pipe"), never as a numbered
+    // sequence: a temporary folder with "%" in its name is taken literally.
+    QString filter
+        = QStringLiteral("movie=%1:f=png_pipe [watermark]; [in][watermark] overlay=0:0").arg(escapeFilterPath(path));
     if (crop && !crop->isEmpty())
         filter += QStringLiteral(",%1 [out]").arg(*crop);
     else
@@ -396,6 +452,7 @@ QStringList ConvertOperation::buildArguments()
         if (m.vOVCodecName == QLatin1String("libx264"))
             args << QStringLiteral("-g") << QStringLiteral("15");
         args << QStringLiteral("-b:v") << QString::asprintf("%0.2fk", m.dVOBitrate);
+        fitPartialFrameSize();
         // The aspect is read before the size is adjusted to it.
         const ZKAVRational aspect = getOutputAspect();
         adjustOuputResolution(aspect);

@@ -1,6 +1,7 @@
 // The conversion job: running the tool, progress, pause, resume and cancel.
 #include "Convert/ConvertOperation.h"
 
+#include "Convert/ConversionJournal.h"
 #include "Convert/ScriptBridgeHelper.h"
 #include "Platform/UserDefaults.h"
 #include "Settings/SettingsKeys.h"
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <algorithm>
@@ -24,6 +26,8 @@
 namespace {
 
 constexpr double kLeftTimeCap = 100000.0;
+// The share of a new measurement in the time-left estimate.
+constexpr double kLeftTimeSmoothing = 0.3;
 constexpr size_t kKeptOutputLines = 20;
 
 std::atomic<double> g_stallTimeout { 300.0 };
@@ -84,13 +88,25 @@ int64_t steadyNanoseconds()
 } // namespace
 
 ConvertOperation::ConvertOperation(std::shared_ptr<LSMedia> media)
-    : m_media(std::move(media))
+    : m_item(std::move(media))
+    , m_media(m_item)
 {
-    m_media->setCvtState(CvtStateWaiting);
+    m_item->setCvtState(CvtStateWaiting);
     dLastLeftTime = 1000.0;
+    noteJournal(false, false);
 }
 
-ConvertOperation::~ConvertOperation() = default;
+ConvertOperation::~ConvertOperation()
+{
+    ConversionJournal::shared().jobGone(this);
+}
+
+void ConvertOperation::noteJournal(bool withOutput, bool ended)
+{
+    ConversionJournal& journal = ConversionJournal::shared();
+    if (journal.isOpen())
+        journal.jobChanged(this, m_media->filePath, m_media->cvtState(), withOutput ? m_outputPath : QString(), ended);
+}
 
 bool ConvertOperation::isEligibleForSync(const LSMedia& media)
 {
@@ -107,22 +123,64 @@ double ConvertOperation::progressTotalSeconds() const
     return m.duration > 0 ? m.duration : m.dTrimLength;
 }
 
+void ConvertOperation::takeSettingsSnapshot()
+{
+    if (m_media != m_item)
+        return;
+    // Reading the item here is safe: while the run lasts only this job
+    // writes it, and only its atomic state, progress and time left.
+    auto copy = m_item->copy();
+    copy->aspectOption = m_item->aspectOption;
+    copy->strProfileName = m_item->strProfileName;
+    copy->strProfileType = m_item->strProfileType;
+    copy->resultWaterMarkImg = m_item->resultWaterMarkImg;
+    m_itemResolution = m_item->strOResolution;
+    m_media = std::move(copy);
+}
+
+void ConvertOperation::handOverFittedSettings()
+{
+    if (m_media == m_item)
+        return;
+    const std::shared_ptr<LSMedia> item = m_item;
+    const LSMedia& fitted = *m_media;
+    auto apply = [item, before = m_itemResolution, w = fitted.iOWidth, h = fitted.iOHeight,
+                     size = fitted.strOResolution, overlay = fitted.resultWaterMarkImg] {
+        // Settings changed meanwhile are the user's and stay.
+        if (item->strOResolution == before && item->strOResolution != size) {
+            item->iOWidth = w;
+            item->iOHeight = h;
+            item->strOResolution = size;
+        }
+        if (item->resultWaterMarkImg.isNull() && !overlay.isNull())
+            item->resultWaterMarkImg = overlay;
+    };
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    QMetaObject::invokeMethod(app, apply, Qt::QueuedConnection);
+}
+
 void ConvertOperation::main()
 {
+    const auto journalAtEnd = qScopeGuard([this] { noteJournal(false, true); });
     if (m_userCancelled.load() || isCancelled()) {
         std::lock_guard lock(m_mutex);
         m_ended = true;
-        m_media->setCvtState(CvtStateCanceled);
+        m_item->setCvtState(CvtStateCanceled);
         return;
     }
+
+    takeSettingsSnapshot();
 
     // Values no tool run can honour end the job here, with the reason,
     // rather than as a run that fails obscurely or quietly does otherwise.
     if (const std::optional<QString> problem = settingsProblem()) {
         std::lock_guard lock(m_mutex);
         m_ended = true;
-        m_media->setCvtState(CvtStateFailed);
         rememberOutput(*problem + QLatin1Char('\n'));
+        setFailureMessage(*problem);
+        m_item->setCvtState(CvtStateFailed);
         return;
     }
 
@@ -147,11 +205,20 @@ void ConvertOperation::main()
         m_ended = true;
         const QString reason = QString::fromLocal8Bit(std::strerror(reserveError));
         rememberOutput(QStringLiteral("%1: %2\n").arg(m_outputPath, reason));
-        setFailureMessage(QStringLiteral("The output file %1 could not be created: %2").arg(m_outputPath, reason));
-        m_media->setCvtState(CvtStateFailed);
+        const QString folder = QFileInfo(m_outputPath).absolutePath();
+        if (reserveError == ENOENT || reserveError == ENOTDIR)
+            setFailureMessage(QStringLiteral("The output folder %1 does not exist").arg(folder));
+        else if (reserveError == EACCES || reserveError == EPERM || reserveError == EROFS)
+            setFailureMessage(QStringLiteral("The output folder %1 is not writable").arg(folder));
+        else if (reserveError == ENOSPC || reserveError == EDQUOT)
+            setFailureMessage(QStringLiteral("The output disk is full: %1").arg(reason));
+        else
+            setFailureMessage(QStringLiteral("The output file %1 could not be created: %2").arg(m_outputPath, reason));
+        m_item->setCvtState(CvtStateFailed);
         return;
     }
 
+    handOverFittedSettings();
     runTool(args);
 
     if (!wmResultImagePath.isEmpty())
@@ -170,7 +237,7 @@ void ConvertOperation::runTool(const QStringList& args)
             // Cancelled while the arguments were being built: the tool
             // never starts.
             m_ended = true;
-            m_media->setCvtState(CvtStateCanceled);
+            m_item->setCvtState(CvtStateCanceled);
             bIsConverting = false;
             removeOutput();
             return;
@@ -179,6 +246,10 @@ void ConvertOperation::runTool(const QStringList& args)
         dLastTime = 0;
         dLastPrg = 0;
         m_hasEstimate = false;
+        m_rateStartClock = -1;
+        m_rateStartPrg = 0;
+        // No figure until one is measured: the row says "Estimating".
+        m_item->dLeftTime = -1.0;
         m_clockStartNs = steadyNanoseconds();
         m_pausedTotalNs = 0;
         m_pausedSinceNs = 0;
@@ -189,8 +260,9 @@ void ConvertOperation::runTool(const QStringList& args)
         wraperTask = std::make_unique<TaskWrapper>(this, args);
         // Set before the launch: a program that cannot start reports its end
         // from inside startProcess.
-        m_media->setCvtState(CvtStateConverting);
+        m_item->setCvtState(CvtStateConverting);
         bIsConverting = true;
+        noteJournal(true, false);
         wraperTask->startProcess();
     }
 
@@ -255,7 +327,7 @@ QString ConvertOperation::exitMessageLocked() const
         || (code == 126 && (!programFile.isFile() || !programFile.isExecutable()));
     if (launchFailed) {
         if (program.isEmpty())
-            return QStringLiteral("ffmpeg could not be started: the program was not found");
+            return QStringLiteral("ffmpeg could not be started: it is not installed (install the \"ffmpeg\" package)");
         return code == 127 ? QStringLiteral("ffmpeg could not be started: %1 was not found").arg(program)
                            : QStringLiteral("ffmpeg could not be started: %1 is not an executable program").arg(program);
     }
@@ -278,6 +350,31 @@ QString ConvertOperation::exitMessageLocked() const
     }
     if (!writeFailure.isEmpty())
         return QStringLiteral("ffmpeg could not write the output: %1").arg(writeFailure);
+    // The source: gone or unreadable since it was loaded, or refused by the
+    // tool (damaged, not media).
+    const QString source = m_media->filePath;
+    const QFileInfo sourceFile(source);
+    const QString absoluteSource = sourceFile.absoluteFilePath();
+    for (const QString& line : std::as_const(lines)) {
+        if (source.isEmpty()
+            || !(line.startsWith(absoluteSource + QLatin1Char(':')) || line.startsWith(source + QLatin1Char(':'))))
+            continue;
+        if (!sourceFile.exists())
+            return QStringLiteral("The source file %1 no longer exists").arg(source);
+        if (!sourceFile.isReadable())
+            return QStringLiteral("The source file %1 cannot be read").arg(source);
+        return QStringLiteral("The source file could not be read: %1").arg(line);
+    }
+    // Settings the encoder or the container does not take.
+    static const QLatin1String refusals[] = { QLatin1String("Error while opening encoder"),
+        QLatin1String("Unknown encoder"), QLatin1String("Error initializing output stream"),
+        QLatin1String("Could not write header"), QLatin1String("Error selecting an encoder"),
+        QLatin1String("Invalid argument"), QLatin1String("Error opening output") };
+    for (const QString& line : std::as_const(lines)) {
+        for (const QLatin1String& refusal : refusals)
+            if (line.contains(refusal))
+                return QStringLiteral("ffmpeg refused the settings: %1").arg(line);
+    }
     return QStringLiteral("ffmpeg failed with exit status %1").arg(code);
 }
 
@@ -312,38 +409,81 @@ void ConvertOperation::setStopGracePeriod(double seconds)
     g_stopGrace = seconds;
 }
 
+bool ConvertOperation::isShortResult(double converted, double expected)
+{
+    // Container rounding and the last frame's length make small gaps normal.
+    return std::isfinite(converted) && std::isfinite(expected) && expected > 1.0 && converted >= 0
+        && converted < expected * 0.9 && expected - converted >= 0.5;
+}
+
+QString ConvertOperation::shortResultWarning(double converted, double expected)
+{
+    return QString::asprintf("%.1f s of %.1f s converted: the source may be damaged", converted, expected);
+}
+
+QString ConvertOperation::warningMessage() const
+{
+    std::lock_guard lock(m_outputMutex);
+    return m_warningMessage;
+}
+
+void ConvertOperation::checkResultLength()
+{
+    // Only a result the tool reported as complete is measured.
+    if (m_userCancelled.load() || iExitCode != 0 || m_stalled.load() || !writeFailureLine().isEmpty())
+        return;
+    const QFileInfo result(m_outputPath);
+    if (!result.isFile() || result.size() == 0)
+        return;
+    const LSMedia& m = *m_media;
+    double expected = progressTotalSeconds();
+    if (m.dTrimLength > 1.0 && m.duration > 0)
+        expected = std::min(expected, m.duration - std::max(0.0, m.dTrimStart - m.startTime));
+    if (!(expected > 1.0))
+        return;
+    auto probe = LSMedia::mediaWithPath(m_outputPath);
+    // A result that cannot be read back is not judged here.
+    if (!probe->loadValuesSynchronously() || !(probe->duration > 0))
+        return;
+    if (isShortResult(probe->duration, expected)) {
+        std::lock_guard lock(m_outputMutex);
+        m_warningMessage = shortResultWarning(probe->duration, expected);
+    }
+}
+
 void ConvertOperation::finishRun()
 {
+    checkResultLength();
     std::unique_ptr<TaskWrapper> runner;
     {
         std::lock_guard lock(m_mutex);
         m_ended = true;
         if (m_userCancelled.load()) {
-            m_media->setCvtState(CvtStateCanceled);
+            m_item->setCvtState(CvtStateCanceled);
             removeOutput();
         } else if (iExitCode != 0 || m_stalled.load()) {
             setFailureMessage(exitMessageLocked());
             removeOutput();
-            m_media->setCvtState(CvtStateFailed);
+            m_item->setCvtState(CvtStateFailed);
         } else if (!writeFailureLine().isEmpty()) {
             // iExitCode keeps the tool's own status.
             setFailureMessage(exitMessageLocked());
             removeOutput();
-            m_media->setCvtState(CvtStateFailed);
+            m_item->setCvtState(CvtStateFailed);
         } else if (const QFileInfo result(m_outputPath); !result.isFile() || result.size() == 0) {
             // The folder was removed (or the file replaced) while the tool
             // wrote into it: success without a result is a failure.
             setFailureMessage(
                 QStringLiteral("ffmpeg reported success, but the output file %1 is missing or empty").arg(m_outputPath));
             removeOutput();
-            m_media->setCvtState(CvtStateFailed);
+            m_item->setCvtState(CvtStateFailed);
         } else {
-            m_media->dProgress = 100.0f;
-            m_media->dLeftTime = 0.0;
+            m_item->dProgress = 100.0f;
+            m_item->dLeftTime = 0.0;
             UserDefaults& defaults = UserDefaults::standardUserDefaults();
             QCoreApplication* app = QCoreApplication::instance();
             if (app && defaults.boolForKey(AppBSyncToiTunesKey) && isEligibleForSync(*m_media)) {
-                m_media->setCvtState(CvtStateSyncing);
+                m_item->setCvtState(CvtStateSyncing);
                 QString playlist = defaults.stringForKey(PlaylistNameKey);
                 if (playlist.isEmpty())
                     playlist = GlobalFun::getProductName();
@@ -353,7 +493,7 @@ void ConvertOperation::finishRun()
                     app, [playlist, path = m_outputPath] { ScriptBridgeHelper::syncItunesLibrary(playlist, path); },
                     Qt::QueuedConnection);
             }
-            m_media->setCvtState(CvtStateFinished);
+            m_item->setCvtState(CvtStateFinished);
         }
         runner = std::move(wraperTask);
     }
@@ -369,13 +509,14 @@ void ConvertOperation::cancel()
             m_userCancelled = true;
             if (wraperTask) {
                 // A stopped process cannot act on the termination request.
-                if (m_media->cvtState() == CvtStatePaused)
+                if (m_item->cvtState() == CvtStatePaused)
                     wraperTask->resume();
-                m_media->setCvtState(CvtStateCanceled);
+                m_item->setCvtState(CvtStateCanceled);
                 requestStopLocked();
             } else {
-                m_media->setCvtState(CvtStateCanceled);
+                m_item->setCvtState(CvtStateCanceled);
                 bIsConverting = false;
+                noteJournal(false, false);
             }
         }
     }
@@ -386,22 +527,24 @@ void ConvertOperation::cancel()
 void ConvertOperation::pause()
 {
     std::lock_guard lock(m_mutex);
-    if (!wraperTask || m_ended || m_media->cvtState() != CvtStateConverting)
+    if (!wraperTask || m_ended || m_item->cvtState() != CvtStateConverting)
         return;
-    m_media->setCvtState(CvtStatePaused);
+    m_item->setCvtState(CvtStatePaused);
     m_pausedSinceNs = steadyNanoseconds();
     wraperTask->suspend();
+    noteJournal(false, false);
 }
 
 void ConvertOperation::resume()
 {
     std::lock_guard lock(m_mutex);
-    if (!wraperTask || m_ended || m_media->cvtState() != CvtStatePaused)
+    if (!wraperTask || m_ended || m_item->cvtState() != CvtStatePaused)
         return;
-    m_media->setCvtState(CvtStateConverting);
+    m_item->setCvtState(CvtStateConverting);
     if (const int64_t since = m_pausedSinceNs.exchange(0))
         m_pausedTotalNs += steadyNanoseconds() - since;
     wraperTask->resume();
+    noteJournal(false, false);
 }
 
 double ConvertOperation::runningClock() const
@@ -471,20 +614,35 @@ void ConvertOperation::handleOutput(const QString& text, double clock)
         return;
     // A probed length that is too short must not run the bar past its end.
     const double p = std::clamp(ratio * 100.0, 0.0, 100.0);
-    m_media->dProgress = static_cast<float>(p);
+    m_item->dProgress = static_cast<float>(p);
 
-    const double dt = clock - dLastTime;
-    if (!(dt >= 1.0)) {
-        m_media->dLeftTime = dLastLeftTime;
+    if (p >= 100.0) {
+        m_item->dLeftTime = 0.0;
         return;
     }
-    const double dp = p - dLastPrg;
-    if (!(dp >= 0.1)) {
-        m_media->dLeftTime = dLastLeftTime;
+    // The rate is measured over the run so far (the running clock leaves
+    // paused time out), from the first reading on, so that the tool's
+    // start-up does not count as slow progress.
+    if (m_rateStartClock < 0) {
+        m_rateStartClock = clock;
+        m_rateStartPrg = p;
+    }
+    const double elapsed = clock - m_rateStartClock;
+    const double done = p - m_rateStartPrg;
+    if (!(elapsed >= 1.0) || !(done >= 0.1)) {
+        if (!m_hasEstimate.load())
+            m_item->dLeftTime = -1.0;
         return;
     }
-    const double left = std::min((100.0 - p) / (dp / dt), kLeftTimeCap);
-    m_media->dLeftTime = left;
+    const double measured = std::min((100.0 - p) * elapsed / done, kLeftTimeCap);
+    double left = measured;
+    if (m_hasEstimate.load()) {
+        // Smoothed: the last estimate, counted down by the time since, moves
+        // part of the way toward the new measurement.
+        const double predicted = std::max(0.0, dLastLeftTime - (clock - dLastTime));
+        left = predicted + kLeftTimeSmoothing * (measured - predicted);
+    }
+    m_item->dLeftTime = left;
     dLastPrg = p;
     dLastTime = clock;
     dLastLeftTime = left;

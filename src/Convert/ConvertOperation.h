@@ -28,7 +28,8 @@ public:
     explicit ConvertOperation(std::shared_ptr<LSMedia> media);
     ~ConvertOperation() override;
 
-    const std::shared_ptr<LSMedia>& mediaToConvert() const { return m_media; }
+    // The shared item: the job writes only its state, progress and time left.
+    const std::shared_ptr<LSMedia>& mediaToConvert() const { return m_item; }
 
     // Output folders for this job; an empty folder means the one stored in
     // the user settings (AppVideoOutputFolderKey / AppAudioOutputFolderKey).
@@ -77,8 +78,17 @@ public:
     // Process id of the running tool, 0 when none.
     qint64 toolProcessId() const;
     bool wasCancelledByUser() const { return m_userCancelled.load(); }
-    // Whether dLeftTime holds a measured estimate yet (not the initial guess).
+    // Whether dLeftTime holds a measured estimate yet. Until then the job
+    // keeps the item's dLeftTime below zero ("Estimating").
     bool hasTimeLeftEstimate() const { return m_hasEstimate.load(); }
+    // A finished conversion whose result lasts clearly less than the range
+    // converted: "4.4 s of 8.3 s converted: the source may be damaged".
+    // Empty otherwise.
+    QString warningMessage() const;
+    // Whether a result of `converted` seconds counts as short for a range
+    // of `expected` seconds, and the warning it gets.
+    static bool isShortResult(double converted, double expected);
+    static QString shortResultWarning(double converted, double expected);
     // Why the job ended Failed, in one line ("ffmpeg could not be started:
     // ..."); empty while it has not failed. The tool's own last lines stay
     // in lastOutputLines().
@@ -103,6 +113,14 @@ public:
 
 private:
     bool producesAudioOnly() const;
+    // The job's own copy of the item's settings; the arguments are built on
+    // it, and what building them fits (output size, overlay picture) is
+    // handed to the item on the interface thread.
+    void takeSettingsSnapshot();
+    void handOverFittedSettings();
+    // "1280*" or "*720": the missing side follows the output aspect.
+    void fitPartialFrameSize();
+    void checkResultLength();
     double progressTotalSeconds() const;
     QString outputFolder(bool audio) const;
     // Appends the overlay filter (the crop after it); false when the item
@@ -121,8 +139,16 @@ private:
     double runningClock() const;
     void rememberOutput(const QString& text);
     QString writeFailureLine() const;
+    // Tells the queue's record on disk (ConversionJournal) the job's state;
+    // `ended` once the job is over.
+    void noteJournal(bool withOutput, bool ended);
 
+    // m_item is the shared item; m_media the settings the job converts with:
+    // the item itself until main() replaces it with a private copy, so that
+    // the worker thread never writes the item's strings or pictures.
+    std::shared_ptr<LSMedia> m_item;
     std::shared_ptr<LSMedia> m_media;
+    QString m_itemResolution; // the item's size text when the copy was made
     QString m_videoFolder;
     QString m_audioFolder;
     QString m_outputPath;
@@ -153,6 +179,11 @@ private:
     std::deque<QString> m_lastLines;
     QString m_partialLine;
     QString m_failureMessage;
+    QString m_warningMessage;
+    // Where the rate of the time-left estimate is measured from: the first
+    // progress reading (the tool's start-up is left out).
+    double m_rateStartClock = -1;
+    double m_rateStartPrg = 0;
     // The tool said it could not write its output (a full disk), which it
     // reports with exit status 0 when only the trailer or the close failed.
     QString m_writeFailureLine;

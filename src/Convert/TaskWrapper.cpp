@@ -7,8 +7,10 @@
 #include <QThread>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -113,6 +115,20 @@ void TaskWrapper::startProcess()
     task->setStandardInputFile(QProcess::nullDevice());
     task->setProgram(m_arguments.value(0));
     task->setArguments(m_arguments.mid(1));
+    // The child dies with this program, however it ends (kill -9 included,
+    // and while the child is stopped: SIGKILL ends a stopped process too).
+    // The kernel sends the signal when the thread that started the child
+    // ends, not only the process; that thread is this runner's owner, which
+    // ends and reaps its process before the runner goes (the destructor
+    // kills it after the grace period), so the owner always outlives the
+    // child. A parent that died between the fork and the request is seen
+    // through getppid(), and the child ends before it runs the program.
+    const pid_t parent = ::getpid();
+    task->setChildProcessModifier([parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(127);
+    });
 
     // The process object lives on this thread, so these run here.
     connect(task, &QProcess::readyRead, task, [this] { getData(); });
@@ -347,6 +363,26 @@ void TaskWrapper::waitUntilTaskExit()
     }
     std::unique_lock lock(m_signalMutex);
     m_exitCv.wait(lock, [this] { return m_exited.load(); });
+}
+
+bool TaskWrapper::waitUntilTaskExit(int msecs)
+{
+    if (!m_startCalled.load() || m_exited.load())
+        return true;
+    QThread* owner = nullptr;
+    {
+        std::lock_guard lock(m_signalMutex);
+        owner = m_owner;
+    }
+    if (owner == QThread::currentThread()) {
+        if (m_task->state() != QProcess::NotRunning && !m_task->waitForFinished(msecs)
+            && m_task->state() != QProcess::NotRunning)
+            return false;
+        waitUntilTaskExit();
+        return true;
+    }
+    std::unique_lock lock(m_signalMutex);
+    return m_exitCv.wait_for(lock, std::chrono::milliseconds(msecs), [this] { return m_exited.load(); });
 }
 
 bool TaskWrapper::isRunning() const

@@ -64,6 +64,9 @@ public:
     // starting thread it needs no event loop (the callbacks are delivered
     // inside); on another thread it waits for the starting thread's loop.
     void waitUntilTaskExit();
+    // The same for at most `msecs` milliseconds: false when the process is
+    // still running then (it is left running; kill it if need be).
+    bool waitUntilTaskExit(int msecs);
 
     bool isRunning() const;
     qint64 processId() const;

@@ -4,6 +4,7 @@
 #include <QMutex>
 #include <QString>
 
+#include <deque>
 #include <optional>
 
 // The end-of-run notification. One process-wide instance; only the newest
@@ -17,7 +18,11 @@ public:
     // Posts a notification whose text is the title (none: an empty text)
     // under the application's name, with the default sound, after
     // withdrawing the one posted before. The subtitle is not shown.
+    // Returns at once: the calls go out asynchronously, in the order posted,
+    // on the calling thread's event loop (the interface thread's).
     void postWithTitle(const QString& title, const QString& subTitle);
+    // The id of the notification on screen, 0 for none (or none known yet).
+    quint32 lastNotificationId();
 
     // Tests only: post on this bus instead of the session bus (nothing: the
     // session bus again); forgets the notification posted before.
@@ -25,10 +30,14 @@ public:
 
 private:
     ZKLocalNotificationMgr() = default;
+    void postNext(quint64 generation);
     ZKLocalNotificationMgr(const ZKLocalNotificationMgr&) = delete;
     ZKLocalNotificationMgr& operator=(const ZKLocalNotificationMgr&) = delete;
 
     QMutex m_mutex;
     std::optional<QDBusConnection> m_testBus;
     quint32 m_lastId = 0;   // the notification on screen, 0 for none
+    std::deque<QString> m_waiting; // texts posted while one is under way
+    bool m_posting = false;
+    quint64 m_generation = 0; // answers of an earlier bus are dropped
 };

@@ -101,11 +101,13 @@ QImage LSMediaLoader::thumbnailForMedia(const LSMedia& media)
     }
     // A frame at 2 seconds; a clip that ends before that gets its first key
     // frame, so every item runs the tool once (a second run only when the
-    // first found no key frame after its seek).
+    // first found no key frame after its seek). One that timed out is not
+    // tried again: it keeps the default picture.
     const double end = media.duration;
     const double at = end > 2.5 || !(end > 0) ? 2.0 : 0.0;
-    QImage frame = GlobalFun::createThumbnail(media.filePath, at, 24.0);
-    if (frame.isNull() && at > 0)
+    bool timedOut = false;
+    QImage frame = GlobalFun::createThumbnail(media.filePath, at, 24.0, &timedOut);
+    if (frame.isNull() && at > 0 && !timedOut)
         frame = GlobalFun::createThumbnail(media.filePath, 0.0, 24.0);
     return fittedThumbnail(frame, media.displaySize());
 }

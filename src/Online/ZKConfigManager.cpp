@@ -72,8 +72,20 @@ QDateTime ZKConfigManager::now() const
     return m_clock ? m_clock() : QDateTime::currentDateTimeUtc();
 }
 
+bool ZKConfigManager::isEnabled() const
+{
+    return !m_defaults.boolForKey(OnlineConfigDisabledKey);
+}
+
+QByteArray ZKConfigManager::userAgent()
+{
+    return QStringLiteral("Trelvio/%1 (Linux)").arg(GlobalFun::getAppVersion()).toUtf8();
+}
+
 bool ZKConfigManager::getOnlineConfig()
 {
+    if (!isEnabled())
+        return false;
     const QDateTime current = now();
     if (m_lastRequest && m_lastRequest->msecsTo(current) < kMinimumRequestIntervalMs)
         return false;
@@ -99,6 +111,18 @@ QUrl ZKConfigManager::configURL() const
                               .arg(0);
     QUrl url(base + kConfigPath);
     url.setQuery(query, QUrl::StrictMode);
+    // Never in clear text over the network: only the loopback host (a
+    // server on this machine) may be asked over plain HTTP.
+    if (url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0) {
+        const QString host = url.host();
+        const bool loopback = host == QLatin1String("localhost") || host.startsWith(QLatin1String("127."))
+            || host == QLatin1String("::1");
+        if (!loopback) {
+            url.setScheme(QStringLiteral("https"));
+            if (url.port() == 80)
+                url.setPort(-1);
+        }
+    }
     return url;
 }
 
@@ -109,7 +133,12 @@ void ZKConfigManager::doGetOnlineConfig()
         emit requestFinished();
         return;
     }
+    if (!isEnabled()) {
+        emit requestFinished();
+        return;
+    }
     QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::UserAgentHeader, userAgent());
     request.setTransferTimeout(m_transferTimeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply* reply = m_network->get(request);

@@ -20,10 +20,17 @@ class UserDefaults;
 // event loop).
 //
 // The server's base address is read from "ZKConfigServerURLKey" (a string
-// such as "http://127.0.0.1:8080"); without one, kDefaultConfigServerURL is
-// used. The request goes to <base>/common_task/getconfig.php.
-inline constexpr const char* kDefaultConfigServerURL = "http://config.trelvio.io";
+// such as "https://127.0.0.1:8443"); without one, kDefaultConfigServerURL is
+// used. The request goes to <base>/common_task/getconfig.php, always over
+// HTTPS (a plain "http" base is taken as "https"), except to the loopback
+// host. It names the program honestly in its User-Agent header
+// ("Trelvio/<version> (Linux)").
+//
+// With "OnlineConfigDisabledKey" on (the preferences' switch) no request is
+// made at all.
+inline constexpr const char* kDefaultConfigServerURL = "https://config.trelvio.io";
 inline const QString ZKConfigServerURLKey = QStringLiteral("ZKConfigServerURLKey");
+inline const QString OnlineConfigDisabledKey = QStringLiteral("OnlineConfigDisabledKey");
 inline const QString ZKExperimentalConfigDidChangeNotificatin
     = QStringLiteral("ZKExperimentalConfigDidChangeNotificatin");
 
@@ -40,8 +47,8 @@ public:
     explicit ZKConfigManager(UserDefaults* defaults = nullptr, QObject* parent = nullptr);
     ~ZKConfigManager() override;
 
-    // Requests the configuration unless a request was started less than 60
-    // seconds ago. True when a request was started.
+    // Requests the configuration unless the user turned it off or a request
+    // was started less than 60 seconds ago. True when a request was started.
     bool getOnlineConfig();
     // Builds the address and starts the request (no time check).
     void doGetOnlineConfig();
@@ -60,6 +67,10 @@ public:
 
     // The full request address for the current settings.
     QUrl configURL() const;
+    // The User-Agent header the request carries.
+    static QByteArray userAgent();
+    // Whether the user allows the request (OnlineConfigDisabledKey is off).
+    bool isEnabled() const;
 
     // The time source of the 60-second rule (tests put their own clock in).
     void setClock(Clock clock);

@@ -1,6 +1,7 @@
 #include "Platform/PowerManager.h"
 
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusUnixFileDescriptor>
 
 #include <fcntl.h>
@@ -63,6 +64,41 @@ bool PowerManager::suspend()
 bool PowerManager::powerOff()
 {
     return sendManagerCall(QStringLiteral("PowerOff"));
+}
+
+namespace {
+
+PowerManager::SleepInhibitor inhibitorFromReply(const QDBusMessage& reply)
+{
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1)
+        return {};
+    const auto descriptor = qvariant_cast<QDBusUnixFileDescriptor>(reply.arguments().constFirst());
+    if (!descriptor.isValid())
+        return {};
+    // The reply owns its descriptor and closes it with the message; keep our own.
+    const int fd = ::fcntl(descriptor.fileDescriptor(), F_DUPFD_CLOEXEC, 0);
+    return fd >= 0 ? PowerManager::SleepInhibitor(fd) : PowerManager::SleepInhibitor();
+}
+
+}  // namespace
+
+void PowerManager::inhibitIdleSleepAsync(const QString& why, std::function<void(SleepInhibitor)> done)
+{
+    if (!m_bus.isConnected() || !(m_bus.connectionCapabilities() & QDBusConnection::UnixFileDescriptorPassing)) {
+        if (done)
+            done({});
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Inhibit"));
+    call << QStringLiteral("idle:sleep") << kWho << why << QStringLiteral("block");
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, kInhibitTimeoutMs));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [done = std::move(done)](QDBusPendingCallWatcher* w) {
+                         SleepInhibitor held = inhibitorFromReply(w->reply());
+                         if (done)
+                             done(std::move(held));
+                         w->deleteLater();
+                     });
 }
 
 PowerManager::SleepInhibitor PowerManager::inhibitIdleSleep(const QString& why)

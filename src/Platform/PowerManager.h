@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDBusConnection>
+
+#include <functional>
 #include <QString>
 
 // Sleep, power-off and sleep inhibition through systemd-logind
@@ -41,6 +43,10 @@ public:
     // Takes an "idle:sleep" block inhibitor named after the application with
     // the given reason. An invalid handle when logind refused or is absent.
     SleepInhibitor inhibitIdleSleep(const QString& why);
+    // The same without waiting for logind: returns at once; `done` receives
+    // the handle (invalid when refused or unanswered) on the calling
+    // thread's event loop.
+    void inhibitIdleSleepAsync(const QString& why, std::function<void(SleepInhibitor)> done);
 
 private:
     bool sendManagerCall(const QString& method);

@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // Desktop notifications through the freedesktop notification service
@@ -19,6 +20,12 @@ public:
 
     // Withdraws a notification posted earlier (id 0 is ignored).
     bool close(quint32 id);
+
+    // The same without waiting: they return at once, so a notification
+    // service that hangs cannot hold up the caller. `done` receives the id
+    // (0 when no service answered) on the calling thread's event loop.
+    void postAsync(const QString& title, const QString& body, std::function<void(quint32 id)> done);
+    void closeAsync(quint32 id);
 
 private:
     bool serverReadsMarkup();

@@ -4,6 +4,7 @@
 #include "Platform/Workspace.h"
 #include "Preferences/ZKTrustedPathViewCtl.h"
 #include "Settings/GlobalResources.h"
+#include "Online/ZKConfigManager.h"
 #include "Settings/SettingsKeys.h"
 
 #include <QCheckBox>
@@ -169,6 +170,10 @@ QWidget* ZKPreferGeneralViewCtl::view()
     hint->setContentsMargins(24, 0, 0, 0);
     grid->addWidget(hint, row++, 1, 1, 3);
 
+    chkOnlineConfig = new QCheckBox(tr("Ask the Trelvio server for the online configuration at launch"), view);
+    chkOnlineConfig->setObjectName(QStringLiteral("chkOnlineConfig"));
+    grid->addWidget(chkOnlineConfig, row++, 1, 1, 3);
+
     grid->setRowMinimumHeight(row++, 12);
     grid->addWidget(sectionTitle(tr("Folders"), view), row++, 0, 1, 4);
 
@@ -227,6 +232,7 @@ void ZKPreferGeneralViewCtl::awakeFromNib()
 {
     selectConvertCount(m_defaults.integerForKey(AppMaxConvertNumKey));
     chkSynciTunes->setChecked(m_defaults.boolForKey(AppBSyncToiTunesKey));
+    chkOnlineConfig->setChecked(!m_defaults.boolForKey(OnlineConfigDisabledKey));
     setFieldPath(_lblVideoPath, shownFolder(m_defaults, AppVideoOutputFolderKey, defaultVideoPath()));
     setFieldPath(_lblAudioPath, shownFolder(m_defaults, AppAudioOutputFolderKey, defaultAudioPath()));
     setFieldPath(_lblSnapshotPath, shownFolder(m_defaults, AppSnapShotFolderKey, defaultSnapshotPath()));
@@ -244,6 +250,7 @@ bool ZKPreferGeneralViewCtl::commitEditing()
         return true;
     m_defaults.setInteger(pBtnNumConvert->currentData().toInt(), AppMaxConvertNumKey);
     m_defaults.setBool(chkSynciTunes->isChecked(), AppBSyncToiTunesKey);
+    m_defaults.setBool(!chkOnlineConfig->isChecked(), OnlineConfigDisabledKey);
     if (!_lblVideoPath->text().isEmpty())
         m_defaults.setString(_lblVideoPath->text(), AppVideoOutputFolderKey);
     if (!_lblAudioPath->text().isEmpty())

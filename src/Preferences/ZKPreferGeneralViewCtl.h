@@ -12,7 +12,8 @@ class QLineEdit;
 class UserDefaults;
 
 // The General pane: how many conversions run at once, the hand-over of
-// finished files to the music library playlist, and the output folders for
+// finished files to the music library playlist, whether the online
+// configuration is asked for at launch, and the output folders for
 // video and audio (the snapshot folder is shown, not changed here). The
 // count and the check box are stored when the pane commits; a chosen folder
 // is stored at once and becomes a trusted folder. Interface thread only.
@@ -65,6 +66,7 @@ private:
     QPointer<QWidget> m_view;
     QComboBox* pBtnNumConvert = nullptr;
     QCheckBox* chkSynciTunes = nullptr;
+    QCheckBox* chkOnlineConfig = nullptr;   // checked: OnlineConfigDisabledKey off
     QLineEdit* _lblVideoPath = nullptr;
     QLineEdit* _lblAudioPath = nullptr;
     QLineEdit* _lblSnapshotPath = nullptr;

@@ -6,6 +6,7 @@
 #include "Views/ConvertPrgCell.h"
 #include "submodules/SharedSource/Shared/GlobalFun.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -42,6 +43,8 @@ ZKConvertItemCell::ZKConvertItemCell(QWidget* parent)
     m_title->setFont(titleFont);
     _indicator = new ConvertPrgIndicator(this);
     _lblSubTitle = new QLabel(this);
+    // A long reason is cut at the row's edge rather than widening the row.
+    _lblSubTitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     _lblProgress = new QLabel(this);
     _lblProgress->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     _btnPlayPause = makeButton(this, "PrgPause", "PrgPauseDown");
@@ -63,7 +66,7 @@ ZKConvertItemCell::ZKConvertItemCell(QWidget* parent)
     auto* texts = new QHBoxLayout;
     texts->addWidget(_lblSubTitle, 1);
     texts->addWidget(_lblProgress);
-    grid->addLayout(texts, 2, 1);
+    grid->addLayout(texts, 2, 1, 1, 2);
     grid->setColumnStretch(1, 1);
 
     connect(_btnPlayPause, &QToolButton::clicked, this, [this] { togglePlayPauseDown(); });
@@ -112,9 +115,25 @@ void ZKConvertItemCell::refreshDisplay()
             QPixmap::fromImage(m.imgThumbnail.scaled(m_image->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 
     const int32_t state = m.eumCvtState.load();
-    _lblSubTitle->setText(ConvertPrgCell::stateText(state, GlobalFun::getEstimateStrBySecond(m.dLeftTime.load())));
+    // Below zero: no estimate measured yet.
+    const double left = m.dLeftTime.load();
+    const QString leftText = left < 0 ? QCoreApplication::translate("ZKConvertItemCell", "Estimating\u2026")
+                                      : GlobalFun::getEstimateStrBySecond(left);
+    QString stateText = ConvertPrgCell::stateText(state, leftText);
+    if (!m_note.isEmpty() && (state == CvtStateFailed || state == CvtStateFinished))
+        stateText = QCoreApplication::translate("ZKConvertItemCell", "%1: %2").arg(stateText, m_note);
+    // A long reason ends in an ellipsis; the tooltip has the whole of it.
+    const int room = _lblSubTitle->width();
+    _lblSubTitle->setText(
+        room > 40 ? _lblSubTitle->fontMetrics().elidedText(stateText, Qt::ElideRight, room) : stateText);
     if (state == CvtStateFinished)
         setControlsVisible(false);
+    else if (state == CvtStateFailed) {
+        // Nothing left to pause or cancel, and no percentage to show.
+        _btnPlayPause->setVisible(false);
+        _btnCancel->setVisible(false);
+        _lblProgress->setVisible(false);
+    }
     else if (state == CvtStatePaused)
         setPlayPauseImage(QStringLiteral("PrgContinue"));
     else if (state == CvtStateConverting)
@@ -122,6 +141,16 @@ void ZKConvertItemCell::refreshDisplay()
     const double progress = m.dProgress.load();
     _lblProgress->setText(ConvertPrgCell::percentText(progress));
     _indicator->setValue(progress);
+}
+
+void ZKConvertItemCell::setStatusNote(const QString& note, const QString& toolTip)
+{
+    if (m_note == note && this->toolTip() == toolTip)
+        return;
+    m_note = note;
+    setToolTip(toolTip);
+    _lblSubTitle->setToolTip(toolTip);
+    refreshDisplay();
 }
 
 void ZKConvertItemCell::togglePlayPauseDown()

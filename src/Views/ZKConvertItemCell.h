@@ -26,6 +26,10 @@ public:
     void setObjectValue(const std::shared_ptr<LSMedia>& media);
     // Redraws the row from its item.
     void refreshDisplay();
+    // A line added to the state text (why a job failed, or a warning about
+    // its result) and the tooltip of the row; empty texts remove them.
+    void setStatusNote(const QString& note, const QString& toolTip);
+    QString statusNote() const { return m_note; }
 
     void togglePlayPauseDown();
     void cancelConvertDown();
@@ -48,4 +52,5 @@ private:
     QLabel* m_title = nullptr;
     QLabel* m_image = nullptr;
     QString m_playPauseImage;
+    QString m_note;
 };

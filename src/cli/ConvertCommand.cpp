@@ -2,9 +2,11 @@
 // options, and run one conversion job per file with progress on the terminal.
 #include "cli/Commands.h"
 
+#include "Convert/ConversionJournal.h"
 #include "Convert/ConvertOperation.h"
 #include "Formats/FormatUtils.h"
 #include "Media/LSMediaLoader.h"
+#include "Media/MediaListStore.h"
 #include "Platform/OperationQueue.h"
 #include "Platform/UnixSignalWatcher.h"
 #include "Platform/UserDefaults.h"
@@ -19,6 +21,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QMetaObject>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <cmath>
@@ -531,6 +534,17 @@ int runJobs(std::vector<Job>& jobs, const Options& o, const QString& videoDir, c
     size_t remaining = jobs.size();
     int interruptedBy = 0;
 
+    // An earlier run that was killed left its outputs half-written: they go.
+    // This run keeps its own record, so that a kill of it is cleaned up the
+    // same way by the next one.
+    const QString journalFolder = MediaListStore::defaultFolder();
+    QStringList leftovers;
+    ConversionJournal::recover(journalFolder, QStringLiteral("trelvio-cli"), &leftovers);
+    for (const QString& path : std::as_const(leftovers))
+        printErr(QStringLiteral("trelvio-cli: removed %1, left unfinished by an earlier run that was ended\n").arg(path));
+    ConversionJournal::shared().open(journalFolder, QStringLiteral("trelvio-cli"));
+    const auto closeJournal = qScopeGuard([] { ConversionJournal::shared().close(); });
+
     UnixSignalWatcher signalWatcher({ SIGINT, SIGTERM });
     QObject::connect(&signalWatcher, &UnixSignalWatcher::unixSignal, &loop, [&](int sig) {
         if (!interruptedBy)
@@ -576,20 +590,28 @@ int runJobs(std::vector<Job>& jobs, const Options& o, const QString& videoDir, c
     bool allFinished = true;
     for (const Job& job : jobs) {
         const eumCvtState s = job.media->cvtState();
-        if (s == CvtStateFinished)
+        if (s == CvtStateFinished) {
+            // A result clearly shorter than the range converted.
+            if (const QString warning = job.operation->warningMessage(); !warning.isEmpty())
+                printErr(QStringLiteral("trelvio-cli: warning: %1: %2\n").arg(job.file, warning));
             continue;
+        }
         allFinished = false;
         if (s == CvtStateFailed && !interruptedBy) {
             const QStringList lines = job.operation->lastOutputLines();
+            const QString reason = job.operation->failureMessage();
             // A job refused before ffmpeg ran has no exit status; its reason
             // is its one line.
             if (job.operation->iExitCode == 0) {
                 printErr(QStringLiteral("trelvio-cli: converting %1 failed: %2\n")
-                             .arg(job.file, lines.isEmpty() ? QStringLiteral("unknown reason") : lines.last()));
+                             .arg(job.file,
+                                 !reason.isEmpty() ? reason
+                                     : lines.isEmpty() ? QStringLiteral("unknown reason")
+                                                       : lines.last()));
                 continue;
             }
-            printErr(QStringLiteral("trelvio-cli: converting %1 failed (ffmpeg exit status %2)\n")
-                         .arg(job.file)
+            printErr(QStringLiteral("trelvio-cli: converting %1 failed: %2 (ffmpeg exit status %3)\n")
+                         .arg(job.file, reason.isEmpty() ? QStringLiteral("unknown reason") : reason)
                          .arg(job.operation->iExitCode));
             if (!lines.isEmpty()) {
                 printErr(QStringLiteral("last lines of ffmpeg's output:\n"));

@@ -15,6 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
+#include <mutex>
+
+#include <condition_variable>
+
 // Readable failure messages for texts (found by argument lookup).
 static void PrintTo(const QString& text, std::ostream* os)
 {
@@ -201,6 +207,8 @@ TEST_F(OnPrivateBus, TheNotificationShowsTheTitleAsItsText)
     ZKLocalNotificationMgr::setSessionBusForTesting(client);
 
     ZKLocalNotificationMgr::sharedMgr().postWithTitle("All tasks finished", "");
+    // Posted without waiting: the call goes out from the event loop.
+    ASSERT_TRUE(notifications->waitForCalls("Notify"));
 
     const auto notify = notifications->calls("Notify");
     ASSERT_EQ(notify.size(), 1u);
@@ -226,6 +234,9 @@ TEST_F(OnPrivateBus, ASecondNotificationWithdrawsTheFirst)
 
     mgr.postWithTitle("All tasks finished", "");
     mgr.postWithTitle(QString(), "not shown");
+    // The second goes out once the first has its id, after withdrawing it.
+    ASSERT_TRUE(notifications->waitForCalls("Notify", 2));
+    ASSERT_TRUE(DBusTest::waitUntil([&] { return mgr.lastNotificationId() == 2; }));
 
     const auto calls = notifications->calls();
     std::vector<QString> members;
@@ -240,6 +251,46 @@ TEST_F(OnPrivateBus, ASecondNotificationWithdrawsTheFirst)
     const auto notify = notifications->calls("Notify");
     EXPECT_EQ(notify.back().arguments.at(4).toString(), "") << "an absent title posts an empty text";
     EXPECT_EQ(&ZKLocalNotificationMgr::sharedMgr(), &mgr);
+}
+
+TEST_F(OnPrivateBus, ANotificationServiceThatHangsDoesNotHoldUpThePoster)
+{
+    // A service that answers nothing until the poster has returned: a
+    // poster that waited for it would give up on its answers, and lose the
+    // id it needs to withdraw the notification later.
+    std::mutex mutex;
+    std::condition_variable returned;
+    bool posterReturned = false;
+    quint32 nextId = 1;
+    DBusTest::FakeService hanging(*bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                                  [&](const QDBusMessage& call) {
+                                      std::unique_lock<std::mutex> lock(mutex);
+                                      returned.wait_for(lock, std::chrono::seconds(60),
+                                                        [&] { return posterReturned; });
+                                      if (call.member() == "Notify")
+                                          return call.createReply(QVariant::fromValue(nextId++));
+                                      if (call.member() == "GetCapabilities")
+                                          return call.createReply(QStringList{"body"});
+                                      return call.createReply();
+                                  });
+    ASSERT_TRUE(hanging.isValid());
+    ZKLocalNotificationMgr::setSessionBusForTesting(client);
+    ZKLocalNotificationMgr& mgr = ZKLocalNotificationMgr::sharedMgr();
+
+    mgr.postWithTitle("All tasks finished", "");
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        posterReturned = true;
+    }
+    returned.notify_all();
+    ASSERT_TRUE(hanging.waitForCalls("Notify"));
+    ASSERT_TRUE(DBusTest::waitUntil([&] { return mgr.lastNotificationId() == 1; }))
+        << "the answer reached the poster";
+    mgr.postWithTitle("again", "");
+    ASSERT_TRUE(hanging.waitForCalls("Notify", 2));
+    const auto close = hanging.calls("CloseNotification");
+    ASSERT_EQ(close.size(), 1u);
+    EXPECT_EQ(close.front().arguments.at(0).toUInt(), 1u);
 }
 
 TEST_F(OnPrivateBus, MarkupCharactersShowAsTyped)

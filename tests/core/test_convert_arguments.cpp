@@ -420,7 +420,7 @@ TEST_F(ConvertArguments, WatermarkFilterWithAndWithoutCrop)
             QFileInfo(op->wmResultImagePath).fileName().contains(QRegularExpression("^resultWaterMark\\d+\\.png$")));
         EXPECT_EQ(args.count("-vf"), 1);
         const QString expected = "movie=" + ConvertOperation::escapeFilterPath(op->wmResultImagePath)
-            + " [watermark]; [in][watermark] overlay=0:0" + c.tail;
+            + ":f=png_pipe [watermark]; [in][watermark] overlay=0:0" + c.tail;
         EXPECT_EQ(valueAfter(args, "-vf"), expected);
         // The overlay picture is written, with the frame's pixel size.
         const QImage overlay(op->wmResultImagePath);
@@ -477,7 +477,7 @@ TEST(ConvertFilterEscaping, FfmpegOpensTheOverlayAtAnAwkwardPath)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString folder = dir.filePath("we'ird [dir], x;y=z: a\\b");
+    const QString folder = dir.filePath("we'ird [dir], x;y=z: a\\b %25d %s");
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString png = folder + "/resultWaterMark1.png";
     QImage overlay(64, 48, QImage::Format_ARGB32);
@@ -485,7 +485,7 @@ TEST(ConvertFilterEscaping, FfmpegOpensTheOverlayAtAnAwkwardPath)
     ASSERT_TRUE(overlay.save(png));
 
     const QString filter = "movie=" + ConvertOperation::escapeFilterPath(png)
-        + " [watermark]; [in][watermark] overlay=0:0,crop=32:24:0:0 [out]";
+        + ":f=png_pipe [watermark]; [in][watermark] overlay=0:0,crop=32:24:0:0 [out]";
     QProcess ffmpeg;
     ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
     ffmpeg.start(TestMedia::ffmpegPath(),

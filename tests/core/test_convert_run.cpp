@@ -87,35 +87,35 @@ TEST(ConvertProgress, ParsingTable)
     const QString tail
         = QStringLiteral(" fps= 25 q=28.0 size=     256kB time=00:00:20.00 bitrate= 104.9kbits/s speed=1x\r");
     const ParseCase cases[] = {
+        // The rate is measured from the first reading on; until a second of
+        // running and 0.1 % of progress after it, there is no figure (-1).
         { "the example: 25 frames/s, 100 s", false, 25, 100, 100,
-            { { "frame=  500" + tail, 10, 20, 40 }, { "frame= 1000" + tail, 20, 40, 30 } } },
-        { "the first estimate counts from the start of the tool", false, 25, 100, 100,
-            { { "frame=  250" + tail, 2, 10, 18 } } },
-        { "before one second the first estimate stays at 1000", false, 25, 100, 100,
-            { { "frame=  250" + tail, 0.5, 10, 1000 } } },
-        { "chunks less than a second apart keep the estimate", false, 25, 100, 100,
-            { { "frame=  500" + tail, 10, 20, 40 }, { "frame=  600" + tail, 10.5, 24, 40 },
-                { "frame=  750" + tail, 15, 30, 35 } } },
-        { "less than 0.1 percent keeps the estimate", false, 25, 100, 100,
-            { { "frame=  500" + tail, 10, 20, 40 }, { "frame=  502" + tail, 20, 20.08f, 40 } } },
+            { { "frame=  500" + tail, 10, 20, -1 }, { "frame= 1000" + tail, 20, 40, 30 } } },
+        { "no figure from the first reading alone or within a second of it", false, 25, 100, 100,
+            { { "frame=  250" + tail, 2, 10, -1 }, { "frame=  300" + tail, 2.5, 12, -1 } } },
+        { "a steady rate keeps the figure; a change moves it part of the way", false, 25, 100, 100,
+            { { "frame=  250" + tail, 5, 10, -1 }, { "frame=  500" + tail, 10, 20, 40 },
+                { "frame=  750" + tail, 15, 30, 35 }, { "frame= 1000" + tail, 25, 40, 29.5 } } },
+        { "less than 0.1 percent gives no figure yet", false, 25, 100, 100,
+            { { "frame=  500" + tail, 10, 20, -1 }, { "frame=  502" + tail, 20, 20.08f, -1 } } },
         { "frame 0 leaves progress unchanged", false, 25, 100, 100,
-            { { "frame=  500" + tail, 10, 20, 40 }, { "frame=    0" + tail, 20, 20, 40 } } },
+            { { "frame=  500" + tail, 10, 20, -1 }, { "frame=    0" + tail, 20, 20, -1 } } },
         { "frame= not at the start is ignored", false, 25, 100, 100,
             { { "Press [q] to stop\nframe=  500" + tail, 10, 0, 0 }, { "  frame=  500" + tail, 10, 0, 0 } } },
         { "no number after frame=", false, 25, 100, 100, { { "frame=N/A" + tail, 10, 0, 0 }, { "frame=", 10, 0, 0 } } },
         { "slow progress is capped at 100000 seconds", false, 25, 100, 100,
-            { { "frame=    5" + tail, 1000, 0.2f, 100000 } } },
+            { { "frame=    5" + tail, 1, 0.2f, -1 }, { "frame=   10" + tail, 1000, 0.4f, 100000 } } },
         { "more frames than expected stop at 100 percent", false, 25, 100, 100,
             { { "frame= 3000" + tail, 10, 100, 0 } } },
         { "frame rate 0 gives no progress", false, 0, 100, 100, { { "frame=  500" + tail, 10, 0, 0 } } },
         { "trim and duration 0 give no progress", false, 25, 0, 0, { { "frame=  500" + tail, 10, 0, 0 } } },
         { "no trim options: the whole file is the total", false, 25, 1.0, 100,
-            { { "frame=  500" + tail, 10, 20, 40 } } },
+            { { "frame=  500" + tail, 10, 20, -1 }, { "frame= 1000" + tail, 20, 40, 30 } } },
         { "audio: position after time=", true, 0, 100, 100,
-            { { "size=     160kB time=00:00:10.00 bitrate= 131.1kbits/s speed=50x\r", 2, 10, 18 },
+            { { "size=     160kB time=00:00:10.00 bitrate= 131.1kbits/s speed=50x\r", 2, 10, -1 },
                 { "size=     320kB time=00:00:20.00 bitrate= 131.1kbits/s\r", 4, 20, 16 } } },
         { "audio: the first time= counts", true, 0, 100, 100,
-            { { "size= 1kB time=00:00:30.00 x time=00:00:50.00\r", 3, 30, 7 } } },
+            { { "size= 1kB time=00:00:30.00 x time=00:00:50.00\r", 3, 30, -1 } } },
         { "audio: unreadable or cut time= is ignored", true, 0, 100, 100,
             { { "size= 0kB time=N/A bitrate=N/A\r", 3, 0, 0 }, { "size= 0kB time=00:0", 3, 0, 0 },
                 { "no time here", 3, 0, 0 } } },
@@ -408,12 +408,12 @@ TEST_F(ConvertRun, StandInToolGivesRealEstimatesFromTheFirstLine)
     auto op = start(m);
     ASSERT_TRUE(waitFor([&] { return m->dProgress.load() >= 10.0f; }));
     EXPECT_FLOAT_EQ(m->dProgress.load(), 10.0f);
-    // Measured from the start of the tool: about 1.2 s for 10 %, so about
-    // 11 s left; never the 100000-second cap of a clock that starts at 0.
-    const double first = m->dLeftTime.load();
-    EXPECT_GT(first, 1.0);
-    EXPECT_LT(first, 200.0);
+    // The first reading gives no figure yet ("Estimating"), never the
+    // 100000-second cap of a clock that starts at 0.
+    if (!op->hasTimeLeftEstimate())
+        EXPECT_LT(m->dLeftTime.load(), 0.0);
     ASSERT_TRUE(waitFor([&] { return m->dProgress.load() >= 20.0f; }));
+    // 10 % in about 1.2 s from the first reading: about 10 s left.
     EXPECT_TRUE(op->hasTimeLeftEstimate());
     EXPECT_GT(m->dLeftTime.load(), 1.0);
     EXPECT_LT(m->dLeftTime.load(), 200.0);

@@ -25,11 +25,14 @@ public:
     QByteArray body;
     QByteArray contentType = "application/json";
     QStringList targets;
+    QList<QByteArray> heads;   // each request's line and headers
+    int connections = 0;
 
     bool start()
     {
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                ++connections;
                 auto buffer = std::make_shared<QByteArray>();
                 connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
                     buffer->append(socket->readAll());
@@ -37,6 +40,7 @@ public:
                         return;
                     const QList<QByteArray> requestLine = buffer->left(buffer->indexOf("\r\n")).split(' ');
                     targets << (requestLine.size() > 1 ? QString::fromLatin1(requestLine[1]) : QString());
+                    heads << buffer->left(buffer->indexOf("\r\n\r\n"));
                     QByteArray answer = "HTTP/1.1 200 OK\r\nContent-Type: " + contentType + "\r\nContent-Length: "
                         + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
                     socket->write(answer);
@@ -108,6 +112,58 @@ TEST_F(OnlineConfigTest, DefaultServerWhenNoneIsSet)
 {
     EXPECT_EQ(manager->configURL().toString(QUrl::RemoveQuery),
         QString::fromLatin1(kDefaultConfigServerURL) + "/common_task/getconfig.php");
+}
+
+TEST_F(OnlineConfigTest, TheRequestGoesOverHttpsExceptToThisMachine)
+{
+    const struct {
+        const char* base;
+        const char* expected;
+    } cases[] = {
+        { "", "https://config.trelvio.io/common_task/getconfig.php" },
+        { "http://config.example.org", "https://config.example.org/common_task/getconfig.php" },
+        { "http://config.example.org:80/", "https://config.example.org/common_task/getconfig.php" },
+        { "https://config.example.org:8443", "https://config.example.org:8443/common_task/getconfig.php" },
+        { "http://127.0.0.1:8080", "http://127.0.0.1:8080/common_task/getconfig.php" },
+        { "http://localhost:8080", "http://localhost:8080/common_task/getconfig.php" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.base);
+        defaults->setString(QString::fromLatin1(c.base), ZKConfigServerURLKey);
+        EXPECT_EQ(manager->configURL().toString(QUrl::RemoveQuery), QString::fromLatin1(c.expected));
+    }
+}
+
+TEST_F(OnlineConfigTest, TheRequestNamesTheProgramAndItsVersion)
+{
+    TinyHttpServer server;
+    ASSERT_TRUE(server.start());
+    server.body = "{}";
+    defaults->setString(server.base(), ZKConfigServerURLKey);
+    ASSERT_TRUE(fetch());
+    ASSERT_EQ(server.heads.size(), 1);
+    const QByteArray expected = "\r\nuser-agent: trelvio/" + GlobalFun::getAppVersion().toLatin1() + " (linux)";
+    EXPECT_TRUE(server.heads.first().toLower().contains(expected)) << server.heads.first().toStdString();
+    EXPECT_TRUE(GlobalFun::getAppVersion().startsWith("3."));
+}
+
+TEST_F(OnlineConfigTest, TurnedOffNoConnectionIsMade)
+{
+    TinyHttpServer server;
+    ASSERT_TRUE(server.start());
+    server.body = R"({"ExperimentalKey": false})";
+    defaults->setString(server.base(), ZKConfigServerURLKey);
+    defaults->setBool(true, OnlineConfigDisabledKey);
+    EXPECT_FALSE(manager->getOnlineConfig());
+    QEventLoop loop;
+    QTimer::singleShot(500, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_EQ(server.connections, 0);
+    EXPECT_FALSE(defaults->objectForKey(ExperimentalKey).isValid());
+    // Turned on again, the request goes out.
+    defaults->setBool(false, OnlineConfigDisabledKey);
+    ASSERT_TRUE(fetch());
+    EXPECT_EQ(server.connections, 1);
 }
 
 TEST_F(OnlineConfigTest, AnswersStoreTheSwitch)

@@ -22,7 +22,7 @@ TEST(Thumbnail, ArgumentListIsExact)
 {
     EXPECT_EQ(GlobalFun::thumbnailArguments("/media/clip one.mp4", 12.345, 29.97, "/tmp/private/t.jpg"),
               QStringList({"-ss", "12.35", "-i", "/media/clip one.mp4", "-vf",
-                           "select='eq(pict_type\\,I)',setpts='N/(29.97*TB)'", "-vframes", "1", "-y",
+                           "select='eq(pict_type\\,I)',setpts='N/(29.97*TB)'", "-vframes", "1", "-update", "1", "-y",
                            "/tmp/private/t.jpg"}));
     EXPECT_EQ(GlobalFun::thumbnailArguments("-x.mkv", 0, 25, "/o.jpg").mid(1, 5),
               QStringList({"0.00", "-i", "-x.mkv", "-vf", "select='eq(pict_type\\,I)',setpts='N/(25.00*TB)'"}));

@@ -343,6 +343,35 @@ TEST(WaterMark, LongTextWrapsAndStaysInsideTheFrame)
     }
 }
 
+TEST(WaterMark, WrappedTextKeepsEveryLineThatFits)
+{
+    // A line that wraps to the full width of the frame, then short lines:
+    // they all fit in the height, so all of them are drawn.
+    const auto bandsOf = [](const QImage& overlay) {
+        const QRect bounds = visibleBounds(overlay);
+        int bands = 0;
+        bool inBand = false;
+        for (int y = bounds.top(); y <= bounds.bottom(); ++y) {
+            bool rowHasText = false;
+            for (int x = bounds.left(); x <= bounds.right() && !rowHasText; ++x)
+                rowHasText = nearColour(overlay.pixel(x, y), 255, 255, 255, 255, 30);
+            if (rowHasText && !inBand)
+                ++bands;
+            inBand = rowHasText;
+        }
+        return bands;
+    };
+    for (const int position : {WMPositionTopLeft, WMPositionCenter, WMPositionBottomRight}) {
+        SCOPED_TRACE(position);
+        const QString wide = QString(QStringLiteral("x")).repeated(50);
+        const int wideLines = bandsOf(textOverlay({640, 360}, wide, Qt::white, QColor(), 40, 1.0, position));
+        ASSERT_GE(wideLines, 2);
+        const QImage overlay = textOverlay({640, 360}, wide + QStringLiteral("\none\ntwo\nthree"), Qt::white,
+                                           QColor(), 40, 1.0, position);
+        EXPECT_EQ(bandsOf(overlay), wideLines + 3);
+    }
+}
+
 TEST(WaterMark, PictureIsFittedPlacedAndDrawnAtTheOpacity)
 {
     const QImage wide = pictureOverlay({1920, 1080}, solidImage(4000, 1000, Qt::green), 1.0, WMPositionCenter);

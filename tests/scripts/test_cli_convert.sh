@@ -240,4 +240,22 @@ for target in program group; do
     grep -q "Canceled" "$out.log" || fail "no Canceled line ($target): $(cat "$out.log")"
     [[ -z "$(find "$TMPDIR" -name 'resultWaterMark*.png')" ]] || fail "overlay picture left behind ($target)"
 done
+# A source whose header promises 8.3 s, cut to half its bytes with head(1):
+# the conversion finishes (status 0) with a warning saying how much came out.
+ff -f lavfi -i "testsrc2=size=320x240:rate=25:duration=8.3" -f lavfi -i "$A:duration=8.3" \
+   -c:v mpeg4 -q:v 5 -c:a aac -shortest whole.mkv
+head -c $(( $(stat -c %s whole.mkv) / 2 )) whole.mkv > cut.mkv
+rc=0; "$CLI" convert "${FAST[@]}" --video-dir out-cut cut.mkv > cut.log 2> cut.err || rc=$?
+[[ $rc -eq 0 ]] || fail "the cut source: status $rc $(cat cut.err)"
+grep -Eq '^trelvio-cli: warning: cut\.mkv: [0-9.]+ s of 8\.3 s converted: the source may be damaged$' cut.err \
+    || fail "no warning for the cut source: $(cat cut.err)"
+rc=0; "$CLI" convert "${FAST[@]}" --video-dir out-whole whole.mkv > whole.log 2> whole.err || rc=$?
+[[ $rc -eq 0 ]] && ! grep -q warning whole.err || fail "the whole source: status $rc $(cat whole.err)"
+
+# Without ffmpeg the failure says what to install.
+mkdir -p nobin
+rc=0; PATH="$WORK/nobin" "$CLI" convert "${FAST[@]}" --video-dir out-noff clip.mp4 > noff.log 2> noff.err || rc=$?
+[[ $rc -eq 1 ]] || fail "without ffmpeg: status $rc"
+grep -q 'converting clip.mp4 failed: ffmpeg could not be started: it is not installed (install the "ffmpeg" package)' noff.err \
+    || fail "without ffmpeg: $(cat noff.err)"
 echo "ok"

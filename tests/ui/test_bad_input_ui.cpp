@@ -206,7 +206,9 @@ TEST_F(BadInputWindow, AwkwardNamesAreShownAsTheyAreWithSaneUniqueOutputNames)
     ASSERT_TRUE(load({ lossy, clip }));
     EXPECT_EQ(window->mediasCount(), 2 * int(std::size(cases)) + 1);
     ASSERT_EQ(alerts.size(), 1);
-    EXPECT_EQ(alerts[0].message, QFileInfo(lossy).fileName() + '\n');
+    // Each failed file on a line of its own, with its reason after the name.
+    EXPECT_TRUE(alerts[0].message.startsWith(QFileInfo(lossy).fileName() + ": ")) << alerts[0].message.toStdString();
+    EXPECT_EQ(alerts[0].message.count('\n'), 1);
 }
 
 TEST_F(BadInputWindow, FilesThatAreNotMediaFailInOneAlertAndTheRestOfTheLoadStays)
@@ -229,8 +231,14 @@ TEST_F(BadInputWindow, FilesThatAreNotMediaFailInOneAlertAndTheRestOfTheLoadStay
         (QStringList { QFileInfo(clip).fileName(), "inside.mp4", QFileInfo(TestMedia::audioOnly()).fileName() }));
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_EQ(alerts[0].title, QStringLiteral("Following file(s) load failed!"));
-    EXPECT_EQ(alerts[0].message,
-        QStringLiteral("empty.mp4\ntruncated.mp4\nnotes.mp4\npicture.png\npipe.mp4\n"));
+    // Each failed file on a line of its own, with its reason after the name.
+    QStringList named;
+    for (const QString& line : alerts[0].message.split('\n', Qt::SkipEmptyParts)) {
+        named << line.section(QStringLiteral(": "), 0, 0);
+        EXPECT_GT(line.section(QStringLiteral(": "), 1).size(), 5) << line.toStdString();
+    }
+    EXPECT_EQ(named, (QStringList { "empty.mp4", "truncated.mp4", "notes.mp4", "picture.png", "pipe.mp4" }));
+    EXPECT_TRUE(alerts[0].message.contains("empty.mp4: The file is empty.")) << alerts[0].message.toStdString();
 
     // The window takes the next load as usual.
     alerts.clear();

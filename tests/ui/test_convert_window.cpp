@@ -27,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -226,6 +227,8 @@ TEST_F(ConvertWindow, JobsRunOneAtATimeInListOrderForEveryLimitBelowTwo)
             EXPECT_EQ(m->cvtState(), CvtStateFinished);
         EXPECT_EQ(QDir(videoDir).entryList(QDir::Files).size(), 3 * (&limit - limits + 1));
     }
+    // Notifications go out without waiting for the bus.
+    ASSERT_TRUE(notifications->waitForCalls("Notify", 4));
     EXPECT_EQ(summaries(), QStringList(4, "All tasks finished"));
     EXPECT_EQ(opened, QStringList(4, videoDir)) << "only the video folder";
 }
@@ -315,9 +318,13 @@ TEST_F(ConvertWindow, SummaryCountsCancelledAndFailedJobs)
             QTest::mouseClick(ctl->rowView(c.cancelRow)->_btnCancel, Qt::LeftButton);
         ASSERT_TRUE(runEnds());
         ASSERT_TRUE(notifications->waitForCalls("Notify", ++posted));
-        EXPECT_EQ(summaries().constLast(), c.summary);
+        EXPECT_EQ(summaries().constLast().section('\n', 0, 0), c.summary);
         if (c.failRow >= 0) {
             EXPECT_EQ(items[c.failRow]->cvtState(), CvtStateFailed);
+            // Each failure on a line of its own, with its reason.
+            EXPECT_EQ(summaries().constLast().section('\n', 1),
+                QStringLiteral("sum%1.mp4: ffmpeg refused the settings: Unknown encoder 'no_such_encoder'")
+                    .arg(c.failRow));
         }
         EXPECT_TRUE(ctl->aryMedias().isEmpty());
         EXPECT_EQ(ctl->tbView()->model()->rowCount(), 0);
@@ -415,7 +422,8 @@ TEST_F(ConvertWindow, ThePowerRequestComesAfterTheWarningAndNotWhenCancelled)
         SCOPED_TRACE(std::string(c.member) + (c.cancel ? " cancelled" : ""));
         start({ videoItem(clip, 2, "power") }, c.tag);
         ++inhibitors;
-        ASSERT_EQ(login1->inhibitorCount(), int(inhibitors));
+        // Asked for without waiting for the bus.
+        ASSERT_TRUE(waitUntil([&] { return login1->inhibitorCount() == int(inhibitors); }));
         EXPECT_FALSE(login1->inhibitorReleased(int(inhibitors) - 1, 0)) << "held while the job runs";
         ASSERT_TRUE(runEnds());
         EXPECT_TRUE(login1->inhibitorReleased(int(inhibitors) - 1, 5000)) << "released when the run ends";
@@ -470,6 +478,7 @@ TEST_F(ConvertWindow, FiftyClipsAtFourAllFinish)
         EXPECT_EQ(m->cvtState(), CvtStateFinished);
     EXPECT_EQ(ctl->queueConvertTask().operationCount(), 0);
     EXPECT_EQ(QDir(videoDir).entryList(QDir::Files).size(), 50);
+    ASSERT_TRUE(notifications->waitForCalls("Notify", 1));
     EXPECT_EQ(summaries(), QStringList { "All tasks finished" });
 }
 
@@ -622,3 +631,114 @@ TEST(ConvertRowTexts, StateTextsAndPercentage)
 }
 
 } // namespace
+
+TEST_F(ConvertWindow, EscAndTheCloseButtonAskTheStopQuestionAndKeepTheRunUntilAnswered)
+{
+    auto endless = videoItem(endlessSource(), 60, "endless");
+    start({ endless });
+    ASSERT_TRUE(waitUntil([&] { return endless->cvtState() == CvtStateConverting; }, 60000));
+
+    alertAnswer = 1; // "Cancel": the run goes on
+    QTest::keyClick(ctl, Qt::Key_Escape);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].message, "Some task is not completed! Sure to quit?");
+    // The window system's close, as the title bar's button sends it.
+    ctl->windowHandle()->close();
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[1].message, "Some task is not completed! Sure to quit?");
+    EXPECT_TRUE(ctl->isVisible());
+    EXPECT_TRUE(ctl->isRunning());
+    EXPECT_EQ(endless->cvtState(), CvtStateConverting);
+
+    alertAnswer = 0; // "OK": stops, as the Stop button does
+    QTest::keyClick(ctl, Qt::Key_Escape);
+    EXPECT_EQ(alerts.size(), 3u);
+    EXPECT_FALSE(ctl->isVisible());
+    EXPECT_FALSE(ctl->isRunning());
+    EXPECT_TRUE(waitUntil([&] { return ctl->queueConvertTask().operationCount() == 0; }));
+    EXPECT_EQ(endless->cvtState(), CvtStateCanceled);
+}
+
+TEST_F(ConvertWindow, BeforeTheFirstMeasuredEstimateTheRowSaysEstimating)
+{
+    // A stand-in tool that prints nothing for a long while.
+    const QString tool = dir.filePath("silent-ffmpeg");
+    QFile f(tool);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\nexec sleep 120\n");
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ZKUtils::setFFMpegPathOverride(tool);
+
+    auto item = videoItem(TestMedia::videoWithAudio(), 8, "silent");
+    item->dLeftTime = 1000; // what an earlier run may have left
+    start({ item });
+    ASSERT_TRUE(waitUntil([&] { return item->cvtState() == CvtStateConverting; }, 60000));
+    ctl->refreshTimeFired();
+    EXPECT_EQ(ctl->rowView(0)->_lblSubTitle->text(), QString::fromUtf8("Converting - Estimating\u2026"));
+    alertAnswer = 0;
+    QTest::mouseClick(ctl->stopButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return ctl->queueConvertTask().operationCount() == 0; }));
+}
+
+TEST_F(ConvertWindow, FailedAndShortRowsSayWhyAndTheSummaryRepeatsIt)
+{
+    UserDefaults::standardUserDefaults().setInteger(3, AppMaxConvertNumKey);
+    // A source whose header promises 8.3 s, cut to about half its bytes.
+    const QString full = dir.filePath("full.mkv");
+    QProcess make;
+    make.start(TestMedia::ffmpegPath(),
+        { "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=8.3", "-f",
+            "lavfi", "-i", "sine=duration=8.3", "-c:v", "mpeg4", "-q:v", "5", "-c:a", "aac", "-shortest", full });
+    ASSERT_TRUE(make.waitForFinished(120000) && make.exitCode() == 0);
+    const QString cut = dir.filePath("cut.mkv");
+    QProcess head;
+    head.setStandardOutputFile(cut);
+    head.start("head", { "-c", QString::number(QFileInfo(full).size() / 2), full });
+    ASSERT_TRUE(head.waitForFinished(60000) && head.exitCode() == 0);
+
+    auto broken = videoItem(TestMedia::videoWithAudio(), 2, "broken");
+    broken->vOVCodecName = "no_such_encoder";
+    auto shortOne = videoItem(cut, 8.3, "short");
+    auto endless = videoItem(endlessSource(), 60, "endless");
+    start({ broken, shortOne, endless });
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return broken->cvtState() == CvtStateFailed && shortOne->cvtState() == CvtStateFinished
+                && endless->cvtState() == CvtStateConverting;
+        },
+        120000));
+    ctl->refreshTimeFired();
+
+    ZKConvertItemCell* failedRow = ctl->rowView(0);
+    EXPECT_EQ(failedRow->statusNote(), "ffmpeg refused the settings: Unknown encoder 'no_such_encoder'");
+    // One line: cut with an ellipsis where the row ends.
+    const QString failedText = failedRow->_lblSubTitle->text();
+    EXPECT_TRUE(failedText.startsWith("Failed: ffmpeg refused the settings: ")) << failedText.toStdString();
+    EXPECT_LE(failedRow->_lblSubTitle->fontMetrics().horizontalAdvance(failedText), failedRow->_lblSubTitle->width());
+    EXPECT_TRUE(failedRow->toolTip().contains("Unknown encoder 'no_such_encoder'")) << failedRow->toolTip().toStdString();
+    EXPECT_FALSE(failedRow->_btnPlayPause->isVisible());
+    EXPECT_FALSE(failedRow->_btnCancel->isVisible());
+
+    ZKConvertItemCell* shortRow = ctl->rowView(1);
+    const QString shortText = shortRow->statusNote();
+    EXPECT_TRUE(shortText.startsWith("4.")) << shortText.toStdString();
+    EXPECT_TRUE(shortText.endsWith(" s of 8.3 s converted: the source may be damaged")) << shortText.toStdString();
+    EXPECT_TRUE(shortRow->_lblSubTitle->text().startsWith("Finished: 4.")) << shortRow->_lblSubTitle->text().toStdString();
+    EXPECT_EQ(shortRow->toolTip(), shortText);
+
+    const QString shot = QDir::tempPath() + "/convert-window-reasons.png";
+    ctl->grab().save(shot);
+    std::cout << "screenshot: " << shot.toStdString() << std::endl;
+
+    QTest::mouseClick(ctl->rowView(2)->_btnCancel, Qt::LeftButton);
+    ASSERT_TRUE(runEnds());
+    ASSERT_TRUE(notifications->waitForCalls("Notify", 1));
+    ASSERT_TRUE(waitUntil([&] { return !summaries().isEmpty(); }));
+    const QStringList lines = summaries().constLast().split('\n');
+    ASSERT_EQ(lines.size(), 3) << summaries().constLast().toStdString();
+    EXPECT_EQ(lines[0],
+        "All tasks finished, Except 1 tasks were canceled! 1 tasks failed! 1 results are shorter than their source!");
+    EXPECT_EQ(lines[1], "broken.mp4: ffmpeg refused the settings: Unknown encoder 'no_such_encoder'");
+    EXPECT_TRUE(lines[2].startsWith("short.mp4: 4.")) << lines[2].toStdString();
+}

@@ -19,6 +19,7 @@
 #include "Settings/SettingsKeys.h"
 #include "Views/JKDropInTipsView.h"
 #include "Views/MainTableView.h"
+#include "Views/ZKConvertItemCell.h"
 #include "submodules/SharedSource/Shared/GlobalFun.h"
 #include "support/TestMedia.h"
 
@@ -39,6 +40,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QTableView>
+#include <QTest>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -215,7 +218,9 @@ TEST_F(MainWindow, CorruptFileAmongThreeGivesOneAlertNamingIt)
     EXPECT_EQ(window->mediasCount(), 2);
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_EQ(alerts[0].title, QStringLiteral("Following file(s) load failed!"));
-    EXPECT_EQ(alerts[0].message, QStringLiteral("broken clip.mp4\n"));
+    // The file, then why it failed.
+    EXPECT_TRUE(alerts[0].message.startsWith(QStringLiteral("broken clip.mp4: "))) << alerts[0].message.toStdString();
+    EXPECT_EQ(alerts[0].message.count('\n'), 1);
     EXPECT_EQ(alerts[0].window, window.get());
 }
 
@@ -284,7 +289,9 @@ TEST_F(MainWindow, CancelAfterAFailureInsertsOnlyTheFilesThatOpened)
     for (const LSMediaPtr& m : window->aryMedias())
         EXPECT_TRUE(m->isLoaded);
     ASSERT_EQ(alerts.size(), 1);
-    EXPECT_EQ(alerts[0].message, QFileInfo(bad).fileName() + QLatin1Char('\n'));
+    EXPECT_TRUE(alerts[0].message.startsWith(QFileInfo(bad).fileName() + QStringLiteral(": ")))
+        << alerts[0].message.toStdString();
+    EXPECT_EQ(alerts[0].message.count('\n'), 1);
 }
 
 TEST_F(MainWindow, DeleteRemovesAllSelectedRowsAndNothingWithoutSelection)
@@ -768,4 +775,130 @@ TEST_F(MainWindow, SecondLaunchHandsItsFilesToTheRunningInstance)
     EXPECT_FALSE(secondBecamePrimary);
     EXPECT_TRUE(handedOff);
     EXPECT_EQ(received[0], (QStringList{QStringLiteral("/videos/a.mp4"), QStringLiteral("/videos/b c.mkv")}));
+}
+
+TEST_F(MainWindow, TheQueueWindowHoldsOneRunAndASecondRunShowsProgressOnEveryRow)
+{
+    AppController app;
+    app.setMainWndController(window.get());
+    const QString out = tmp.filePath(QStringLiteral("out"));
+    QDir().mkpath(out);
+    UserDefaults& d = UserDefaults::standardUserDefaults();
+    d.setString(out, AppAudioOutputFolderKey);
+    d.setString(out, AppVideoOutputFolderKey);
+    load({TestMedia::videoWithAudio(), TestMedia::audioOnly()});
+    ASSERT_EQ(window->mediasCount(), 2);
+
+    // Convert clicked twice: one run of the two items.
+    QTest::mouseClick(window->btnConvert(), Qt::LeftButton);
+    QTest::mouseClick(window->btnConvert(), Qt::LeftButton);
+    ConvertWndCtl* queue = ConvertWndCtl::existingConvertWndCtl();
+    ASSERT_NE(queue, nullptr);
+    EXPECT_EQ(queue->tbView()->model()->rowCount(), 2);
+    ASSERT_TRUE(waitFor([queue] { return !queue->isRunning(); }));
+    EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), 2) << QDir(out).entryList(QDir::Files).join(' ').toStdString();
+    for (const LSMediaPtr& m : window->aryMedias())
+        EXPECT_EQ(m->cvtState(), CvtStateFinished);
+
+    // The second run: every row shows its bar, percentage and buttons again.
+    QTest::mouseClick(window->btnConvert(), Qt::LeftButton);
+    ASSERT_TRUE(queue->isVisible());
+    ASSERT_EQ(queue->tbView()->model()->rowCount(), 2);
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        ZKConvertItemCell* cell = queue->rowView(row);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_TRUE(cell->_btnPlayPause->isVisibleTo(cell));
+        EXPECT_TRUE(cell->_btnCancel->isVisibleTo(cell));
+        EXPECT_TRUE(cell->_lblProgress->isVisibleTo(cell));
+        EXPECT_NE(cell->_lblSubTitle->text(), QStringLiteral("Finished"));
+    }
+    ASSERT_TRUE(waitFor([queue] { return !queue->isRunning(); }));
+    EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), 4);
+}
+
+TEST_F(MainWindow, QuitWhileTheQueueWindowIsUpAsksTheQuitQuestion)
+{
+    AppController app;
+    app.setMainWndController(window.get());
+    MacAppHelper helper;
+    helper.setMainWnd(window.get());
+    RADavuraMacAppDelegate delegate(&app, &helper);
+    const QString out = tmp.filePath(QStringLiteral("out"));
+    QDir().mkpath(out);
+    UserDefaults& d = UserDefaults::standardUserDefaults();
+    d.setString(out, AppAudioOutputFolderKey);
+    d.setString(out, AppVideoOutputFolderKey);
+    load({TestMedia::videoWithAudio()});
+    // A stand-in tool that keeps the run going.
+    const QString tool = tmp.filePath(QStringLiteral("slow-ffmpeg"));
+    QFile f(tool);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\nexec sleep 120\n");
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ZKUtils::setFFMpegPathOverride(tool);
+
+    QTest::mouseClick(window->btnConvert(), Qt::LeftButton);
+    ConvertWndCtl* queue = ConvertWndCtl::existingConvertWndCtl();
+    ASSERT_NE(queue, nullptr);
+    ASSERT_TRUE(waitFor([this] { return window->aryMedias()[0]->cvtState() == CvtStateConverting; }));
+    queue->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(queue));
+
+    answer = AlertAlternateReturn; // "Cancel": keep converting
+    QTest::keyClick(queue, Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts[0].message, QStringLiteral("Some task is not completed! Sure to quit?"));
+    EXPECT_TRUE(queue->isRunning());
+    EXPECT_EQ(window->aryMedias()[0]->cvtState(), CvtStateConverting);
+
+    ConvertWndCtl::setAlertHandler([](QWidget*, const QString&, const QString&, const QStringList&) { return 0; });
+    QTest::mouseClick(queue->stopButton(), Qt::LeftButton);
+    ConvertWndCtl::setAlertHandler({});
+    ZKUtils::setFFMpegPathOverride(QString());
+    EXPECT_FALSE(queue->isRunning());
+    EXPECT_TRUE(waitFor([queue] { return queue->queueConvertTask().operationCount() == 0; }));
+}
+
+TEST_F(MainWindow, AMissingFfmpegIsNamedAtLaunchWithThePackageToInstall)
+{
+    AppController app;
+    app.setMainWndController(window.get());
+    MacAppHelper helper;
+    helper.setMainWnd(window.get());
+    RADavuraMacAppDelegate delegate(&app, &helper);
+    delegate.applicationDidFinishLaunching();
+    EXPECT_TRUE(alerts.isEmpty()) << "ffmpeg is on the search path";
+
+    const QByteArray path = qgetenv("PATH");
+    QTemporaryDir nothing;
+    qputenv("PATH", QFile::encodeName(nothing.path()));
+    delegate.applicationDidFinishLaunching();
+    qputenv("PATH", path);
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts[0].title, QStringLiteral("ffmpeg was not found"));
+    EXPECT_TRUE(alerts[0].message.contains(QStringLiteral("Install the \"ffmpeg\" package")))
+        << alerts[0].message.toStdString();
+}
+
+TEST_F(MainWindow, TheLoadFailureAlertNamesEachFileWithItsReason)
+{
+    const QString folder = folderWith({{QStringLiteral("bad/notes.mp4"), TestMedia::nonMedia()},
+                                       {QStringLiteral("clips/clip.mp4"), TestMedia::videoWithAudio()}});
+    QFile(folder + QStringLiteral("/bad/empty.mp4")).open(QIODevice::WriteOnly);
+    // A link to a folder is followed; one to a folder that is gone cannot be.
+    ASSERT_TRUE(QFile::link(folder + QStringLiteral("/clips"), folder + QStringLiteral("/clips link")));
+    ASSERT_TRUE(QFile::link(folder + QStringLiteral("/removed"), folder + QStringLiteral("/gone link")));
+    load({folder + QStringLiteral("/bad/empty.mp4"), folder + QStringLiteral("/bad/notes.mp4"),
+          folder + QStringLiteral("/clips link"), folder + QStringLiteral("/gone link")});
+    EXPECT_EQ(window->mediasCount(), 1) << "the clip behind the link";
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts[0].title, QStringLiteral("Following file(s) load failed!"));
+    const QStringList lines = alerts[0].message.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << alerts[0].message.toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("gone link: the link could not be followed (No such file or directory)"));
+    EXPECT_EQ(lines[1], QStringLiteral("empty.mp4: The file is empty."));
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("notes.mp4: "))) << lines[2].toStdString();
+    EXPECT_GT(lines[2].size(), QStringLiteral("notes.mp4: ").size() + 5);
 }

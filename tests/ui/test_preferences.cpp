@@ -1,3 +1,4 @@
+#include "Online/ZKConfigManager.h"
 #include "Platform/Bookmarks.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/Workspace.h"
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -88,7 +90,8 @@ protected:
     {
         GlobalResources::prepareGlobalRes();
         for (const QString& key : { AppMaxConvertNumKey, AppVideoOutputFolderKey, AppAudioOutputFolderKey,
-                 AppSnapShotFolderKey, AppBSyncToiTunesKey, BookmarksKey, ZKPreferencesWndCtl::lastPaneKey() })
+                 AppSnapShotFolderKey, AppBSyncToiTunesKey, BookmarksKey, ZKPreferencesWndCtl::lastPaneKey(),
+                 OnlineConfigDisabledKey })
             store().removeObjectForKey(key);
         store().synchronize();
         ASSERT_TRUE(tmp.isValid());
@@ -256,6 +259,28 @@ TEST_F(Preferences, GeneralPaneCommitsOnLeavingAndOnClosing)
     auto next = launch();
     EXPECT_TRUE(control<QCheckBox>(next->generalViewCtl()->view(), "chkSynciTunes")->isChecked());
     EXPECT_EQ(control<QComboBox>(next->generalViewCtl()->view(), "pBtnNumConvert")->currentData().toInt(), 3);
+}
+
+TEST_F(Preferences, TheOnlineConfigurationSwitchTurnsTheRequestOff)
+{
+    auto ctl = launch();
+    ctl->showWindow();
+    auto* online = control<QCheckBox>(ctl->generalViewCtl()->view(), "chkOnlineConfig");
+    ASSERT_TRUE(online->isVisible());
+    EXPECT_TRUE(online->isChecked()) << "on unless the user turns it off";
+    QTest::mouseClick(online, Qt::LeftButton, {}, QPoint(8, online->height() / 2));
+    EXPECT_FALSE(online->isChecked());
+    EXPECT_TRUE(ctl->closeWindow());
+    EXPECT_TRUE(UserDefaults(store().filePath()).boolForKey(OnlineConfigDisabledKey));
+    // The manager on these settings makes no request now.
+    ZKConfigManager manager(&store());
+    EXPECT_FALSE(manager.getOnlineConfig());
+
+    ctl->showWindow();
+    EXPECT_FALSE(online->isChecked());
+    QTest::mouseClick(online, Qt::LeftButton, {}, QPoint(8, online->height() / 2));
+    EXPECT_TRUE(ctl->closeWindow());
+    EXPECT_FALSE(UserDefaults(store().filePath()).boolForKey(OnlineConfigDisabledKey));
 }
 
 TEST_F(Preferences, OpeningTheWindowShowsFoldersStoredMeanwhile)

@@ -10,6 +10,7 @@
 #include "Settings/SettingsKeys.h"
 #include "Views/ZKConvertItemCell.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QHBoxLayout>
@@ -198,6 +199,14 @@ ZKConvertItemCell* ConvertWndCtl::rowView(int row) const
 
 void ConvertWndCtl::flushAndBeginConvert(const QList<std::shared_ptr<LSMedia>>& medias)
 {
+    // A run is under way: a second Convert would queue every item again.
+    if (isRunning()) {
+        if (m_queue.operationCount() > 0)
+            return;
+        // Its jobs are all done, but its end has not been noticed yet.
+        runEnded();
+    }
+
     // A warning left from the previous run must not act on this one.
     if (m_powerTimer)
         m_powerTimer->stop();
@@ -205,24 +214,38 @@ void ConvertWndCtl::flushAndBeginConvert(const QList<std::shared_ptr<LSMedia>>& 
         m_powerWarning->close();
 
     m_aryMedias = medias;
-    reloadData();
     m_iCanceled = 0;
     // A stored limit that is not a positive number runs one job at a time.
     const qint64 limit = UserDefaults::standardUserDefaults().integerForKey(AppMaxConvertNumKey);
     m_queue.setMaxConcurrentOperationCount(int(std::clamp<qint64>(limit, 1, 64)));
     m_bHasAudio = m_bHasVideo = false;
+    // The jobs are made (their items say Waiting again) before the rows, so
+    // that a second run shows progress and buttons on every row.
+    m_jobs.clear();
     for (const auto& media : std::as_const(m_aryMedias)) {
         if (media->eumDestFmtType == DestFmtTypeAudio)
             m_bHasAudio = true;
         else
             m_bHasVideo = true;
         media->dProgress = 0.0f;
-        m_queue.addOperation(std::make_shared<ConvertOperation>(media));
+        media->dLeftTime = -1.0;
+        m_jobs << std::make_shared<ConvertOperation>(media);
     }
+    reloadData();
+    for (const auto& job : std::as_const(m_jobs))
+        m_queue.addOperation(job);
 
     if (!m_inhibitor.isValid() && !m_aryMedias.isEmpty()) {
+        // Asked without waiting: a login manager that hangs must not freeze
+        // the window. An answer that comes after the run is dropped.
         PowerManager power(targets().systemBus ? *targets().systemBus : QDBusConnection::systemBus());
-        m_inhibitor = power.inhibitIdleSleep(tr("Converting %n files", nullptr, int(m_aryMedias.size())));
+        const quint64 run = ++m_runNumber;
+        QPointer<ConvertWndCtl> self(this);
+        power.inhibitIdleSleepAsync(tr("Converting %n files", nullptr, int(m_aryMedias.size())),
+            [self, run](PowerManager::SleepInhibitor held) {
+                if (self && self->m_runNumber == run && self->isRunning() && !self->m_inhibitor.isValid())
+                    self->m_inhibitor = std::move(held);
+            });
     }
 
     delete m_timerToRefresh;
@@ -302,6 +325,40 @@ void ConvertWndCtl::convertDidClickCancel(const Notification& note)
     const_cast<ZKConvertItemCell*>(known)->refreshDisplay();
 }
 
+void ConvertWndCtl::reject()
+{
+    stopDown();
+}
+
+void ConvertWndCtl::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    stopDown();
+}
+
+std::shared_ptr<ConvertOperation> ConvertWndCtl::jobOfRow(int row) const
+{
+    return row >= 0 && row < m_jobs.size() ? m_jobs.at(row) : nullptr;
+}
+
+void ConvertWndCtl::showJobNotes(int row, ZKConvertItemCell* cell)
+{
+    const std::shared_ptr<ConvertOperation> job = jobOfRow(row);
+    if (!job || !cell)
+        return;
+    const eumCvtState state = cell->objectValue() ? cell->objectValue()->cvtState() : CvtStateWaiting;
+    if (state == CvtStateFailed) {
+        QString reason = job->failureMessage();
+        const QStringList lines = job->lastOutputLines();
+        if (reason.isEmpty())
+            reason = lines.isEmpty() ? tr("unknown reason") : lines.last();
+        const int shown = int(std::min<qsizetype>(lines.size(), 8));
+        cell->setStatusNote(reason, lines.mid(lines.size() - shown).join(QLatin1Char('\n')));
+    } else if (state == CvtStateFinished) {
+        cell->setStatusNote(job->warningMessage(), job->warningMessage());
+    }
+}
+
 void ConvertWndCtl::stopDown()
 {
     if (m_queue.operationCount() > 0 && !confirmUnfinished(this))
@@ -316,6 +373,7 @@ void ConvertWndCtl::clearAllTasks()
     m_timerToRefresh = nullptr;
     m_queue.cancelAllOperations();
     m_aryMedias.clear();
+    m_jobs.clear();
     if (m_model)
         reloadData();
     releaseInhibitor();
@@ -339,8 +397,10 @@ void ConvertWndCtl::refreshVisibleRows()
     if (last < 0)
         last = rows - 1;
     for (int row = first; row <= last; ++row)
-        if (ZKConvertItemCell* cell = rowView(row))
+        if (ZKConvertItemCell* cell = rowView(row)) {
             cell->refreshDisplay();
+            showJobNotes(row, cell);
+        }
 }
 
 void ConvertWndCtl::refreshTimeFired()
@@ -352,7 +412,7 @@ void ConvertWndCtl::refreshTimeFired()
     runEnded();
 }
 
-QString ConvertWndCtl::summaryText(int canceled, int failed)
+QString ConvertWndCtl::summaryText(int canceled, int failed, int shortResults, const QStringList& details)
 {
     QString title = tr("All tasks finished");
     if (canceled > 0)
@@ -361,6 +421,10 @@ QString ConvertWndCtl::summaryText(int canceled, int failed)
         const QString piece = canceled > 0 ? tr(" %d tasks failed!") : tr(", %d tasks failed!");
         title += QString(piece).replace(QLatin1String("%d"), QString::number(failed));
     }
+    if (shortResults > 0)
+        title += tr(" %n results are shorter than their source!", nullptr, shortResults);
+    for (const QString& line : details)
+        title += QLatin1Char('\n') + line;
     return title;
 }
 
@@ -381,14 +445,32 @@ void ConvertWndCtl::runEnded()
         clearAllTasks();
         return;
     }
-    const int failed = int(std::count_if(
-        m_aryMedias.cbegin(), m_aryMedias.cend(), [](const auto& m) { return m->cvtState() == CvtStateFailed; }));
+    int failed = 0, shortResults = 0;
+    QStringList details;
+    for (int row = 0; row < m_aryMedias.size(); ++row) {
+        const auto& media = m_aryMedias.at(row);
+        const std::shared_ptr<ConvertOperation> job = jobOfRow(row);
+        if (!job)
+            continue;
+        const QString name = media->strOutFileName + QLatin1Char('.') + media->strOutFileExt;
+        if (media->cvtState() == CvtStateFailed) {
+            ++failed;
+            QString reason = job->failureMessage();
+            if (reason.isEmpty() && !job->lastOutputLines().isEmpty())
+                reason = job->lastOutputLines().last();
+            details << QStringLiteral("%1: %2").arg(name, reason.isEmpty() ? tr("unknown reason") : reason);
+        } else if (media->cvtState() == CvtStateFinished && !job->warningMessage().isEmpty()) {
+            ++shortResults;
+            details << QStringLiteral("%1: %2").arg(name, job->warningMessage());
+        }
+    }
     const int canceled = m_iCanceled;
     clearAllTasks();
 
     const int tag = m_pBtnAfterDown->currentData().toInt();
     if (tag == AfterNotify)
-        ZKLocalNotificationMgr::sharedMgr().postWithTitle(summaryText(canceled, failed), QString());
+        ZKLocalNotificationMgr::sharedMgr().postWithTitle(
+            summaryText(canceled, failed, shortResults, details), QString());
 
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
     if (m_bHasAudio)

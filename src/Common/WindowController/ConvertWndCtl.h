@@ -77,8 +77,13 @@ public:
     bool holdsSleepInhibitor() const { return m_inhibitor.isValid(); }
     // The warning shown before a sleep or power-off request; nullptr when none.
     QMessageBox* powerWarning() const { return m_powerWarning; }
-    // The end-of-run summary text for these counts.
-    static QString summaryText(int canceled, int failed);
+    // The end-of-run summary text for these counts; `shortResults` counts
+    // finished jobs whose result is shorter than the range converted, and
+    // each of `details` ("name: why") is added on a line of its own.
+    static QString summaryText(int canceled, int failed, int shortResults = 0, const QStringList& details = {});
+    // The job of a row for the whole run (it stays after it has finished);
+    // nullptr when none.
+    std::shared_ptr<ConvertOperation> jobOfRow(int row) const;
 
     // Modal alerts: returns the index of the button chosen (0 is the default).
     using AlertHandler
@@ -102,8 +107,14 @@ signals:
     // and the output sizes the jobs fitted to the aspect, may have changed.
     void sheetDidEnd();
 
+protected:
+    // Esc and the window's close button ask the Stop button's question.
+    void reject() override;
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void awakeFromNib();
+    void showJobNotes(int row, ZKConvertItemCell* cell);
     void reloadData();
     void refreshVisibleRows();
     void endSheet();
@@ -114,6 +125,7 @@ private:
 
     OperationQueue m_queue;
     QList<std::shared_ptr<LSMedia>> m_aryMedias;
+    QList<std::shared_ptr<ConvertOperation>> m_jobs; // by row
     QTableView* m_tbView = nullptr;
     QStandardItemModel* m_model = nullptr;
     QComboBox* m_pBtnAfterDown = nullptr;
@@ -125,4 +137,5 @@ private:
     bool m_bHasVideo = false;
     bool m_bHasAudio = false;
     PowerManager::SleepInhibitor m_inhibitor;
+    quint64 m_runNumber = 0;
 };

@@ -66,6 +66,7 @@ void MainWndController::loadMediasWithPaths(const QStringList& paths)
     bOpenedFromDock = false;
 
     QStringList files;
+    QStringList unfollowed;
     for (const QString& given : paths) {
         if (given.isEmpty())
             continue;
@@ -81,6 +82,19 @@ void MainWndController::loadMediasWithPaths(const QStringList& paths)
             }
             std::fprintf(stderr, "lstat error: %s\n", std::strerror(errno));
             continue;
+        }
+        if (S_ISLNK(st.st_mode)) {
+            struct stat target {};
+            if (::stat(QFile::encodeName(path).constData(), &target) != 0) {
+                const int err = errno;
+                unfollowed << tr("%1: the link could not be followed (%2)")
+                                  .arg(QFileInfo(path).fileName(), QString::fromLocal8Bit(std::strerror(err)));
+                continue;
+            }
+            if (S_ISDIR(target.st_mode)) {
+                files += GlobalFun::fileListAtDirenctory(path, GlobalFun::getSupportedFmts());
+                continue;
+            }
         }
         if (S_ISDIR(st.st_mode)) {
             files += GlobalFun::fileListAtDirenctory(path, GlobalFun::getSupportedFmts());
@@ -101,6 +115,9 @@ void MainWndController::loadMediasWithPaths(const QStringList& paths)
         items << media;
     }
     startLoad(items, iCurInsertIndex, false);
+    // Reported with the files that fail; the load ends on a queued call.
+    if (m_currentLoad)
+        m_currentLoad->unfollowed = unfollowed;
 }
 
 void MainWndController::startLoad(const QList<LSMediaPtr>& items, int insertIndex, bool restoring,
@@ -115,6 +132,16 @@ void MainWndController::startLoad(const QList<LSMediaPtr>& items, int insertInde
     load->records = records;
     load->crashedFiles = crashedFiles;
     load->loader->setDelegate(this);
+    if (!restoring) {
+        // The alert names each file that failed with its reason.
+        load->loader->setPreparer([reasons = load->reasons](LSMedia& media, QString* error) {
+            if (LSMediaLoader::prepareListMedia(media, error))
+                return true;
+            std::lock_guard lock(reasons->mutex);
+            reasons->byItem.insert(&media, error ? *error : QString());
+            return false;
+        });
+    }
     if (m_loaderConfigurator)
         m_loaderConfigurator(*load->loader);
     m_currentLoad = load.get();
@@ -222,7 +249,8 @@ void MainWndController::loaderDidComplete(LSMediaLoader* loader, const QList<LSM
         m_loadWndCtl->endLoading();
     m_tbViewMedias->refreshState(false);
 
-    if (load->restoring) {
+    const bool restored = load->restoring;
+    if (restored) {
         for (const LSMediaPtr& media : loaded) {
             const MediaListStore::Record record = load->records.value(media.get());
             if (media->isAvailable())
@@ -231,6 +259,13 @@ void MainWndController::loaderDidComplete(LSMediaLoader* loader, const QList<LSM
                 keepAway(media, record, record.fields.value(QLatin1String(kProbeCrashedKey)).toBool());
         }
         m_restoring = false;
+    }
+    // The list is on disk before any alert waits for an answer: a crash
+    // or a kill while the alert is open loses nothing.
+    notifyContentChange();
+    flushSavedList();
+
+    if (restored) {
         if (!load->crashedFiles.isEmpty()) {
             QString message;
             for (const QString& path : load->crashedFiles)
@@ -243,10 +278,20 @@ void MainWndController::loaderDidComplete(LSMediaLoader* loader, const QList<LSM
             request.window = this;
             AlertPanel::runModal(request);
         }
-    } else if (!failed.isEmpty()) {
+    } else if (!failed.isEmpty() || !load->unfollowed.isEmpty()) {
         QString message;
-        for (const LSMediaPtr& media : failed)
-            message += QStringLiteral("%1\n").arg(QFileInfo(media->filePath).fileName());
+        for (const QString& line : std::as_const(load->unfollowed))
+            message += line + QLatin1Char('\n');
+        for (const LSMediaPtr& media : failed) {
+            QString reason;
+            {
+                std::lock_guard lock(load->reasons->mutex);
+                reason = load->reasons->byItem.value(media.get());
+            }
+            const QString name = QFileInfo(media->filePath).fileName();
+            message += reason.isEmpty() ? QStringLiteral("%1\n").arg(name)
+                                        : QStringLiteral("%1: %2\n").arg(name, reason);
+        }
         AlertRequest request;
         request.title = tr("Following file(s) load failed!");
         request.message = message;
@@ -255,11 +300,12 @@ void MainWndController::loaderDidComplete(LSMediaLoader* loader, const QList<LSM
         AlertPanel::runModal(request);
     }
 
-    notifyContentChange();
     if (m_currentLoad == load)
         m_currentLoad = nullptr;
     dropFinishedLoaders();
     startNextPendingLoad();
+    if (restored)
+        emit savedListRestored();
 }
 
 void MainWndController::startNextPendingLoad()

@@ -41,10 +41,13 @@ void MainWndController::restoreSavedList()
         request.defaultButton = tr("OK");
         request.window = this;
         AlertPanel::runModal(request);
+        emit savedListRestored();
         return;
     }
-    if (records->isEmpty())
+    if (records->isEmpty()) {
+        emit savedListRestored();
         return;
+    }
 
     QList<LSMediaPtr> items;
     QHash<const LSMedia*, MediaListStore::Record> byItem;

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class MainTableView;
@@ -318,6 +319,9 @@ signals:
     void moreProductsRequested();
     void feedbackRequested();
     void quitRequested();
+    // The saved list has been put back at the start (also when it was
+    // empty or unreadable), after any alert about it.
+    void savedListRestored();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -335,6 +339,15 @@ private:
         bool completed = false;
         QHash<const LSMedia*, MediaListStore::Record> records;
         QStringList crashedFiles;
+        // Why each item that failed could not be opened, written by the
+        // loader's threads.
+        struct Reasons {
+            std::mutex mutex;
+            QHash<const LSMedia*, QString> byItem;
+        };
+        std::shared_ptr<Reasons> reasons = std::make_shared<Reasons>();
+        // Links to folders that could not be followed: "name: reason" lines.
+        QStringList unfollowed;
     };
 
     // Set-up, by area (MainWndController+Layout.cpp).

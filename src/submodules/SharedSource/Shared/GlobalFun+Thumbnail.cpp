@@ -6,9 +6,13 @@
 #include "RAZedIruvIvizor/ZKUtils.h"
 #include "submodules/SharedSource/Shared/FileHelper.h"
 
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QTemporaryFile>
+
+#include <algorithm>
+#include <atomic>
 
 QStringList GlobalFun::thumbnailArguments(const QString& mediaPath, double seconds, double fps,
                                           const QString& outputPath)
@@ -23,12 +27,34 @@ QStringList GlobalFun::thumbnailArguments(const QString& mediaPath, double secon
             QString::asprintf("select='eq(pict_type\\,I)',setpts='N/(%.2f*TB)'", fps),
             QStringLiteral("-vframes"),
             QStringLiteral("1"),
+            // One file of that very name: a "%" in the temporary folder's
+            // path is no numbering pattern.
+            QStringLiteral("-update"),
+            QStringLiteral("1"),
             QStringLiteral("-y"),
             outputPath};
 }
 
-QImage GlobalFun::createThumbnail(const QString& mediaPath, double seconds, double fps)
+namespace {
+std::atomic<int> g_thumbnailTimeLimitMs { 10000 };
+std::atomic<bool> g_thumbnailsStopped { false };
+constexpr int kThumbnailWaitSliceMs = 100;
+}
+
+void GlobalFun::stopThumbnailRuns(bool stop)
 {
+    g_thumbnailsStopped = stop;
+}
+
+void GlobalFun::setThumbnailTimeLimit(int milliseconds)
+{
+    g_thumbnailTimeLimitMs = milliseconds;
+}
+
+QImage GlobalFun::createThumbnail(const QString& mediaPath, double seconds, double fps, bool* timedOut)
+{
+    if (timedOut)
+        *timedOut = false;
     const QString ffmpeg = ZKUtils::getFFMpegPath();
     if (ffmpeg.isEmpty() || mediaPath.isEmpty())
         return {};
@@ -47,7 +73,23 @@ QImage GlobalFun::createThumbnail(const QString& mediaPath, double seconds, doub
 
     TaskWrapper task(nullptr, QStringList{ffmpeg} + thumbnailArguments(input, seconds, fps, outputPath));
     task.startProcess();
-    task.waitUntilTaskExit();
+    // A tool that hangs on a file (a stalled network mount, a damaged
+    // stream it spins on) never holds the load up for long: it is killed,
+    // and the item gets the default picture.
+    // A program on its way out (stopThumbnailRuns) does not wait for it
+    // either.
+    QDeadlineTimer deadline(g_thumbnailTimeLimitMs.load());
+    bool ended = false;
+    while (!(ended = task.waitUntilTaskExit(int(std::min<qint64>(kThumbnailWaitSliceMs, deadline.remainingTime()))))
+           && !deadline.hasExpired() && !g_thumbnailsStopped.load()) {
+    }
+    if (!ended) {
+        task.killProcess();
+        task.waitUntilTaskExit();
+        if (timedOut)
+            *timedOut = true;
+        return {};
+    }
 
     QImageReader reader(outputPath, "jpeg");
     return reader.read();

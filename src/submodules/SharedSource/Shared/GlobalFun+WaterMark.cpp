@@ -212,7 +212,12 @@ QImage GlobalFun::getOverlayImgWithSize(QSizeF size, int64_t waterMarkType, cons
                                | QPainter::SmoothPixmapTransform);
         if (drawText) {
             const QString text = textForLayout(waterMarkText);
-            TextBlock measured = layOutText(text, txtFont, &canvas, size);
+            // Laid out in the room the frame may take (the canvas less its
+            // margins), so that the frame is not shrunk below the text and
+            // every line that fits is kept.
+            const QSizeF room(std::max(size.width() - 2.0 * kEdgeMargin, 1.0),
+                              std::max(size.height() - 2.0 * kEdgeMargin, 1.0));
+            TextBlock measured = layOutText(text, txtFont, &canvas, room);
             const QRectF frame = getFrameWithBkgSize(size, measured.used, position);
             const QRectF box = onCanvas(frame);
             if (!box.isEmpty()) {
@@ -223,8 +228,9 @@ QImage GlobalFun::getOverlayImgWithSize(QSizeF size, int64_t waterMarkType, cons
                 }
                 // A frame shrunk to fit keeps the font: the text is laid out
                 // again inside it, wraps earlier, and what does not fit is cut.
-                TextBlock drawn = frame.size() == measured.used ? std::move(measured)
-                                                                : layOutText(text, txtFont, &canvas, frame.size());
+                const bool asMeasured = std::abs(frame.width() - measured.used.width()) < 0.5
+                    && std::abs(frame.height() - measured.used.height()) < 0.5;
+                TextBlock drawn = asMeasured ? std::move(measured) : layOutText(text, txtFont, &canvas, frame.size());
                 painter.save();
                 painter.setClipRect(box);
                 painter.setPen(withOpacity(txtColor, opacity));

@@ -40,7 +40,13 @@ public:
     static QString getFFMpegPath();
     // One key frame at or after `seconds`, from a one-frame ffmpeg run. Blocks
     // until the tool has exited; a null image when nothing could be read.
-    static QImage createThumbnail(const QString& mediaPath, double seconds, double fps);
+    // A run that takes longer than the time limit (10 seconds unless set)
+    // is killed and gives no picture; `timedOut` then tells so.
+    static QImage createThumbnail(const QString& mediaPath, double seconds, double fps, bool* timedOut = nullptr);
+    static void setThumbnailTimeLimit(int milliseconds);
+    // While stopped, a thumbnail run is killed at once (quitting never
+    // waits for one); runs are allowed again with false.
+    static void stopThumbnailRuns(bool stop = true);
     // The exact argument list (without the program) of that ffmpeg run.
     static QStringList thumbnailArguments(const QString& mediaPath, double seconds, double fps,
                                           const QString& outputPath);
