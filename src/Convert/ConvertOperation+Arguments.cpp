@@ -53,6 +53,37 @@ std::optional<ZKAVRational> reducedRatio(int64_t num, int64_t den)
     return ZKAVRational { static_cast<int32_t>(num), static_cast<int32_t>(den) };
 }
 
+// How far before the trim start a stream without an index is entered: more
+// than the distance between key frames of broadcast and camera recordings.
+constexpr double kDecodedSeekPreroll = 10.0;
+
+// The trim start counted from the file's first time stamp, as "-ss" counts.
+double trimOffset(const LSMedia& m)
+{
+    const double origin = std::isfinite(m.startTime) ? m.startTime : 0.0;
+    return std::max(0.0, m.dTrimStart - origin);
+}
+
+// Containers whose input seek is not exact: MPEG transport and program
+// streams (TS, M2TS/MTS, VOB) and bare elementary streams.
+bool needsDecodedSeek(const LSMedia& m)
+{
+    static const QStringList names { QStringLiteral("mpegts"), QStringLiteral("mpegtsraw"), QStringLiteral("mpeg"),
+        QStringLiteral("mpegvideo"), QStringLiteral("h264"), QStringLiteral("hevc") };
+    for (const QString& part : m.formatName.split(QLatin1Char(',')))
+        if (names.contains(part.trimmed()))
+            return true;
+    return false;
+}
+
+// Seconds with four decimals, rounded down (a start of 1.02322 s gives
+// 1.0232, never 1.0233, which would drop the picture at 1.02322).
+QString seekText(double seconds)
+{
+    const double tenths = std::floor(seconds * 10000.0 + 1e-6);
+    return QString::asprintf("%0.4f", std::max(0.0, tenths) / 10000.0);
+}
+
 QString absolutePath(const QString& path)
 {
     return path.startsWith(QLatin1Char('/')) ? path : QFileInfo(path).absoluteFilePath();
@@ -431,16 +462,32 @@ QStringList ConvertOperation::buildArguments()
     QStringList args;
     args << GlobalFun::getFFMpegPath();
 
-    // 4. Trim; a second or less converts the whole file.
-    if (m.dTrimLength > 1.0) {
-        const double start = std::max(0.0, m.dTrimStart - m.startTime);
-        args << QStringLiteral("-ss") << QString::asprintf("%0.4f", start) << QStringLiteral("-t")
+    // 4. Trim; a second or less converts the whole file. Item times are on
+    // the file's own time line; "-ss" counts from the file's first time
+    // stamp, and is rounded down so that the picture that starts exactly at
+    // the trim start is never dropped.
+    const bool trimmed = m.dTrimLength > 1.0;
+    const double trimStart = trimmed ? trimOffset(m) : 0.0;
+    const bool exactSeek = trimmed && needsDecodedSeek(m);
+    if (trimmed && !exactSeek) {
+        args << QStringLiteral("-ss") << seekText(trimStart) << QStringLiteral("-t")
              << QString::asprintf("%0.4f", m.dTrimLength);
+    } else if (exactSeek) {
+        // Streams without an index (MPEG-TS, MPEG-PS): a seek in the input
+        // lands anywhere, and the pictures up to the next key frame are
+        // lost. The input seeks a while before the trim start; the rest is
+        // decoded and dropped, so the output starts at the trim start.
+        const double preroll = std::min(trimStart, kDecodedSeekPreroll);
+        args << QStringLiteral("-ss") << seekText(trimStart - preroll);
     }
 
     // 5. The input, as an absolute path so that no name is taken for an
     // option ("-x.mp4") or a protocol ("a:b.mp4").
     args << QStringLiteral("-i") << absolutePath(m.filePath);
+    if (exactSeek) {
+        args << QStringLiteral("-ss") << seekText(std::min(trimStart, kDecodedSeekPreroll)) << QStringLiteral("-t")
+             << QString::asprintf("%0.4f", m.dTrimLength);
+    }
 
     wmResultImagePath.clear();
     if (audioOnly) {

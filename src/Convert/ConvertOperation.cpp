@@ -105,7 +105,7 @@ void ConvertOperation::noteJournal(bool withOutput, bool ended)
 {
     ConversionJournal& journal = ConversionJournal::shared();
     if (journal.isOpen())
-        journal.jobChanged(this, m_media->filePath, m_media->cvtState(), withOutput ? m_outputPath : QString(), ended);
+        journal.jobChanged(this, m_item->filePath, m_item->cvtState(), withOutput ? m_outputPath : QString(), ended);
 }
 
 bool ConvertOperation::isEligibleForSync(const LSMedia& media)

@@ -428,6 +428,9 @@ bool ZKAVURLAsset::probeOpened(AVFormatContext* fmtRaw, int64_t fileSize,
     streamCount = static_cast<int>(fmt->nb_streams);
     formatName = QString::fromUtf8(fmt->iformat->name);
     startTime = validTime(fmt->start_time) ? fmt->start_time / double(AV_TIME_BASE) : 0.0;
+    videoStartTime = vst && validTime(vst->start_time) && vst->time_base.den > 0
+        ? std::max(startTime, seconds(vst->start_time, vst->time_base))
+        : startTime;
 
     // Duration: the container's, unless it is missing, or plainly wrong
     // (longer than every stream by more than a second and a tenth), in which

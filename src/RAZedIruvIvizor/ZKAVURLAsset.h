@@ -69,6 +69,7 @@ public:
     int mediaType = 0;            // 0 has video, 1 audio only
     double duration = 0;          // seconds
     double startTime = 0;         // first time stamp, seconds
+    double videoStartTime = 0;    // first time stamp of the video, seconds (startTime without video)
     double videoDuration = 0;
     double audioDuration = 0;
     int32_t pixWidth = 0;         // upright coded frame size

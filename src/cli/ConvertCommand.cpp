@@ -55,7 +55,7 @@ const char* const kUsage = "Usage: trelvio-cli convert [OPTIONS] FILE...\n"
                            "  --audio-bitrate KBPS       audio bit rate\n"
                            "  --sample-rate HZ           audio sample rate\n"
                            "Editing:\n"
-                           "  --trim START,LENGTH        part to convert, seconds in the file's time base\n"
+                           "  --trim START,LENGTH        part to convert, seconds from the first frame (0: the beginning)\n"
                            "                             (LENGTH more than 1 second)\n"
                            "  --crop X,Y,W,H             crop rectangle in source pixels, origin top-left\n"
                            "  --watermark-text TEXT      text watermark\n"
@@ -330,14 +330,15 @@ void applyOptions(const Options& o, LSMedia& m)
         m.dAOSamplerate = *o.sampleRate;
 
     if (o.trim) {
+        // START counts from the first frame of the file (0 is its
+        // beginning), as ffmpeg's -ss does; the item keeps file times.
         const double start = o.trim->first;
         double length = o.trim->second;
-        const double end = m.startTime + m.duration;
-        if (start < m.startTime - 1e-6 || start >= end)
-            throw UsageError { QStringLiteral("%1: --trim start %2 is outside the file (%3 to %4 s)")
+        const double end = m.duration;
+        if (start < 0 || start >= end)
+            throw UsageError { QStringLiteral("%1: --trim start %2 is outside the file (0 to %3 s)")
                                    .arg(file)
                                    .arg(start)
-                                   .arg(m.startTime)
                                    .arg(end) };
         // Probed lengths are not exact; a little past the end means "to the end".
         if (start + length > end + 0.5)
@@ -346,7 +347,7 @@ void applyOptions(const Options& o, LSMedia& m)
                                    .arg(start + length)
                                    .arg(end) };
         length = std::min(length, end - start);
-        m.dTrimStart = start;
+        m.dTrimStart = m.startTime + start;
         m.dTrimLength = length;
     }
 

@@ -323,7 +323,7 @@ TEST_F(CrashRecovery, AnUnwritableOutputFolderFailsBeforeTheToolRunsAndLeavesNoR
         queue.addOperation(op);
         queue.waitUntilAllOperationsAreFinished();
         EXPECT_EQ(op->mediaToConvert()->cvtState(), CvtStateFailed);
-        EXPECT_TRUE(op->failureMessage().contains("could not be created: Permission denied"))
+        EXPECT_TRUE(op->failureMessage().contains("is not writable"))
             << op->failureMessage().toStdString();
     }
     ::chmod(QFile::encodeName(m_out).constData(), 0755);
