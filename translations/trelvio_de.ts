@@ -9,6 +9,25 @@
     </message>
 </context>
 <context>
+    <name>AppController</name>
+    <message>
+        <source>No item of the list can be converted now.</source>
+        <translation>Kein Element der Liste kann jetzt konvertiert werden.</translation>
+    </message>
+    <message>
+        <source>The files of the greyed items are not there or cannot be opened.</source>
+        <translation>Die Dateien der ausgegrauten Elemente sind nicht vorhanden oder lassen sich nicht öffnen.</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>This item cannot be edited now.</source>
+        <translation>Dieses Element kann jetzt nicht bearbeitet werden.</translation>
+    </message>
+</context>
+<context>
     <name>ConvertPrgCell</name>
     <message>
         <source>Waiting</source>
@@ -462,7 +481,7 @@
     </message>
     <message>
         <source>These files of the saved list are no longer available and were left out:</source>
-        <translation>Diese Dateien der gespeicherten Liste sind nicht mehr vorhanden und wurden ausgelassen:</translation>
+        <translation type="vanished">Diese Dateien der gespeicherten Liste sind nicht mehr vorhanden und wurden ausgelassen:</translation>
     </message>
     <message>
         <source>OK</source>
@@ -478,7 +497,7 @@
     </message>
     <message>
         <source>It was set aside as %1.</source>
-        <translation>Sie wurde als %1 beiseitegelegt.</translation>
+        <translation type="vanished">Sie wurde als %1 beiseitegelegt.</translation>
     </message>
     <message>
         <source>Add Video or Audio Files</source>
@@ -523,6 +542,42 @@
     <message>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>The file cannot be opened.</source>
+        <translation>Die Datei lässt sich nicht öffnen.</translation>
+    </message>
+    <message>
+        <source>Opening these files stopped the program at its last start. They stay in the list, marked, and are not opened again:</source>
+        <translation>Das Öffnen dieser Dateien hat das Programm beim letzten Start beendet. Sie bleiben markiert in der Liste und werden nicht erneut geöffnet:</translation>
+    </message>
+    <message>
+        <source>%1. It could not be moved aside either, so the list will not be saved over it.</source>
+        <translation>%1. Sie ließ sich auch nicht beiseitelegen, daher wird die Liste nicht darüber gespeichert.</translation>
+    </message>
+    <message>
+        <source>%1. It was set aside as %2.</source>
+        <translation>%1. Sie wurde als %2 beiseitegelegt.</translation>
+    </message>
+    <message>
+        <source>Opening this file stopped the program, so it is not opened again.</source>
+        <translation>Das Öffnen dieser Datei hat das Programm beendet, daher wird sie nicht erneut geöffnet.</translation>
+    </message>
+    <message>
+        <source>A folder now has this file&apos;s name.</source>
+        <translation>Ein Ordner trägt jetzt den Namen dieser Datei.</translation>
+    </message>
+    <message>
+        <source>The file is not a regular file any more.</source>
+        <translation>Die Datei ist keine normale Datei mehr.</translation>
+    </message>
+    <message>
+        <source>The file&apos;s folder is not there (is its drive or network share connected?).</source>
+        <translation>Der Ordner der Datei ist nicht vorhanden (ist das Laufwerk oder die Netzwerkfreigabe verbunden?).</translation>
+    </message>
+    <message>
+        <source>The file is not there any more.</source>
+        <translation>Die Datei ist nicht mehr vorhanden.</translation>
     </message>
     <message>
         <source>%1: the link could not be followed (%2)</source>
@@ -1245,6 +1300,18 @@ Ausgabename: %2</translation>
     <message>
         <source>another instance is running but does not answer</source>
         <translation>eine andere Instanz läuft, antwortet aber nicht</translation>
+    </message>
+    <message>
+        <source>The settings could not be read; the factory settings are used.</source>
+        <translation>Die Einstellungen konnten nicht gelesen werden; die Werkseinstellungen gelten.</translation>
+    </message>
+    <message>
+        <source>%1. It was set aside as %2.</source>
+        <translation>%1. Sie wurde als %2 beiseitegelegt.</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
     </message>
 </context>
 <context>

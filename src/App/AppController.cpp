@@ -1,6 +1,7 @@
 #include "App/AppController.h"
 
 #include "Common/WindowController/ConvertWndCtl.h"
+#include "Platform/AlertPanel.h"
 #include "Online/WebActions.h"
 #include "Common/WindowController/MainWndController.h"
 #include "Common/WindowController/TCRWndController.h"
@@ -121,6 +122,21 @@ void AppController::convertMedias(const QList<LSMediaPtr>& medias)
         m_convertQueueHook(main);
         return;
     }
+    // Items whose file is away (or cannot be opened) are left out of the run.
+    QList<LSMediaPtr> convertible;
+    for (const LSMediaPtr& media : medias) {
+        if (media->isAvailable())
+            convertible << media;
+    }
+    if (convertible.isEmpty()) {
+        AlertRequest request;
+        request.title = tr("No item of the list can be converted now.");
+        request.message = tr("The files of the greyed items are not there or cannot be opened.");
+        request.defaultButton = tr("OK");
+        request.window = main;
+        AlertPanel::runModal(request);
+        return;
+    }
     ConvertWndCtl* queue = ConvertWndCtl::sharedConvertWndCtl(main);
     connect(queue, &ConvertWndCtl::sheetDidEnd, main, &MainWndController::conversionDidEnd, Qt::UniqueConnection);
     // The sheet blocks the main window and its menus: Quit's shortcut works
@@ -136,7 +152,7 @@ void AppController::convertMedias(const QList<LSMediaPtr>& medias)
         connect(quit, &QAction::triggered, mainQuit, &QAction::trigger);
         queue->addAction(quit);
     }
-    queue->flushAndBeginConvert(medias);
+    queue->flushAndBeginConvert(convertible);
     queue->beginSheet(main);
 }
 
@@ -149,6 +165,17 @@ void AppController::trimDown()
     if (main->mediasCount() == 0)
         return;
     const int row = main->selectedRowOfMedias();
+    // An item whose file is away cannot be shown or edited; it says why.
+    const LSMediaPtr media = main->aryMedias().value(row);
+    if (media && !media->isAvailable()) {
+        AlertRequest request;
+        request.title = tr("This item cannot be edited now.");
+        request.message = media->strUnavailableReason;
+        request.defaultButton = tr("OK");
+        request.window = main;
+        AlertPanel::runModal(request);
+        return;
+    }
     if (m_editWindowHook)
         m_editWindowHook(main, row);
 }

@@ -9,7 +9,9 @@
 #include "Common/WindowController/MainWndController.h"
 #include "Convert/ConversionJournal.h"
 #include "Media/MediaListStore.h"
+#include "Platform/AlertPanel.h"
 #include "Platform/UnixSignalWatcher.h"
+#include "Platform/UserDefaults.h"
 #include "Preferences/ZKPreferencesWndCtl.h"
 #include "submodules/SharedSource/Shared/GlobalFun.h"
 
@@ -20,6 +22,28 @@
 #include <csignal>
 #include <memory>
 #include <cstdio>
+
+namespace {
+
+// A settings file that could not be read was set aside (or, when even that
+// failed, left alone and not written): the user hears of it once, at start.
+void reportUnreadableSettings(QWidget* window)
+{
+    const UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    if (!defaults.loadFailed())
+        return;
+    AlertRequest request;
+    request.title = QCoreApplication::translate("main", "The settings could not be read; the factory settings are used.");
+    request.message = defaults.setAsidePath().isEmpty()
+        ? defaults.loadFailureReason() + QLatin1Char('.')
+        : QCoreApplication::translate("main", "%1. It was set aside as %2.")
+              .arg(defaults.loadFailureReason(), defaults.setAsidePath());
+    request.defaultButton = QCoreApplication::translate("main", "OK");
+    request.window = window;
+    AlertPanel::runModal(request);
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -84,6 +108,7 @@ int main(int argc, char** argv)
 
     mainWindow.enableListPersistence(dataFolder, true);
     mainWindow.show();
+    reportUnreadableSettings(&mainWindow);
     delegate.applicationDidFinishLaunching();
     if (!paths.isEmpty())
         delegate.applicationOpenFiles(paths);

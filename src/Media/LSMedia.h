@@ -105,6 +105,12 @@ public:
     // empty when everything was kept.
     QString strTrackNote;
 
+    // Why the item cannot be used now (its file is away, opening it stopped
+    // the program); empty when it can. An unavailable item keeps its place
+    // and its saved settings but is not converted, edited or played.
+    QString strUnavailableReason;
+    bool isAvailable() const { return strUnavailableReason.isEmpty(); }
+
     ::eumCvtState cvtState() const { return static_cast<::eumCvtState>(eumCvtState.load()); }
     void setCvtState(::eumCvtState s) { eumCvtState.store(s); }
     bool isAudioOnly() const { return mediaType == 1; }

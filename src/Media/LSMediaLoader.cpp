@@ -94,14 +94,20 @@ QImage LSMediaLoader::audioThumbnail()
 
 QImage LSMediaLoader::thumbnailForMedia(const LSMedia& media)
 {
-    if (media.mediaType == 1)
-        return audioThumbnail();
+    if (media.mediaType == 1) {
+        // The cover picture a song carries, else the audio file picture.
+        const QImage cover = ZKAVURLAsset::coverPicture(media.filePath);
+        return cover.isNull() ? audioThumbnail() : fittedThumbnail(cover, {});
+    }
+    // A frame at 2 seconds; a clip that ends before that gets its first key
+    // frame, so every item runs the tool once (a second run only when the
+    // first found no key frame after its seek). One that timed out is not
+    // tried again: it keeps the default picture.
+    const double end = media.duration;
+    const double at = end > 2.5 || !(end > 0) ? 2.0 : 0.0;
     bool timedOut = false;
-    QImage frame = GlobalFun::createThumbnail(media.filePath, 2.0, 24.0, &timedOut);
-    // A clip that ends before 2 seconds (or has no key frame after it) still
-    // gets a picture: its first key frame. One that timed out is not tried
-    // again: it keeps the default picture.
-    if (frame.isNull() && !timedOut)
+    QImage frame = GlobalFun::createThumbnail(media.filePath, at, 24.0, &timedOut);
+    if (frame.isNull() && at > 0 && !timedOut)
         frame = GlobalFun::createThumbnail(media.filePath, 0.0, 24.0);
     return fittedThumbnail(frame, media.displaySize());
 }

@@ -4,6 +4,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QJsonArray>
@@ -11,6 +12,9 @@
 #include <QSaveFile>
 #include <QSet>
 #include <QStandardPaths>
+
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -25,6 +29,21 @@ QColor colorFrom(const QJsonValue& v, const QColor& fallback)
 {
     const QColor c = QColor::fromString(v.toString());
     return c.isValid() ? c : fallback;
+}
+
+// A list larger than this is not one this program wrote (ten thousand items
+// take a few megabytes).
+constexpr qint64 kMaxListBytes = 64 * 1024 * 1024;
+
+// A free name beside the list for keeping a copy that cannot be read;
+// nothing already there is ever replaced.
+QString asideName(const QString& path)
+{
+    const QString base = path + QStringLiteral(".unreadable");
+    QString candidate = base;
+    for (int n = 1; QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink(); ++n)
+        candidate = base + QStringLiteral("-%1").arg(n);
+    return candidate;
 }
 
 }  // namespace
@@ -101,60 +120,79 @@ MediaListStore::Record MediaListStore::recordForMedia(const LSMedia& m)
 
 void MediaListStore::applyRecord(const Record& r, LSMedia& m)
 {
+    // The saved list is outside input: a value that is not a finite number
+    // within what the program can use is refused (the item keeps the value
+    // its profile gave it), so no conversion is ever undefined.
     const QJsonObject& o = r.fields;
     auto str = [&o](const char* key, const QString& fallback) {
         const QJsonValue v = o.value(QLatin1String(key));
         return v.isString() ? v.toString() : fallback;
     };
-    auto num = [&o](const char* key, double fallback) {
+    auto num = [&o](const char* key, double lo, double hi) -> std::optional<double> {
         const QJsonValue v = o.value(QLatin1String(key));
-        return v.isDouble() ? v.toDouble() : fallback;
+        if (!v.isDouble())
+            return std::nullopt;
+        const double d = v.toDouble();
+        if (!std::isfinite(d) || d < lo || d > hi)
+            return std::nullopt;
+        return d;
+    };
+    auto real = [&num](const char* key, double lo, double hi, double fallback) {
+        return num(key, lo, hi).value_or(fallback);
+    };
+    auto whole = [&num](const char* key, double lo, double hi, int64_t fallback) -> int64_t {
+        const std::optional<double> d = num(key, lo, hi);
+        return d ? static_cast<int64_t>(std::trunc(*d)) : fallback;
     };
     m.strOutFileName = str("strOutFileName", m.strOutFileName);
     m.strOutFileExt = str("strOutFileExt", m.strOutFileExt);
     m.strFmtName = str("strFmtName", m.strFmtName);
-    m.eumDestFmtType = int32_t(num("eumDestFmtType", m.eumDestFmtType));
+    m.eumDestFmtType = int32_t(whole("eumDestFmtType", 0, 64, m.eumDestFmtType));
     m.strDescription = str("strDescription", m.strDescription);
     m.strProfileName = str("strProfileName", m.strProfileName);
     m.strProfileType = str("strProfileType", m.strProfileType);
     if (o.value(QStringLiteral("bSampeQuality")).isBool())
         m.bSampeQuality = o.value(QStringLiteral("bSampeQuality")).toBool();
-    m.iOWidth = int32_t(num("iOWidth", m.iOWidth));
-    m.iOHeight = int32_t(num("iOHeight", m.iOHeight));
-    m.aspectOption = int32_t(num("aspectOption", m.aspectOption));
-    m.dVOBitrate = num("dVOBitrate", m.dVOBitrate);
-    m.vOFps = num("vOFps", m.vOFps);
+    m.iOWidth = int32_t(whole("iOWidth", 0, kMaxSavedSide, m.iOWidth));
+    m.iOHeight = int32_t(whole("iOHeight", 0, kMaxSavedSide, m.iOHeight));
+    m.aspectOption = int32_t(whole("aspectOption", AspectOptionSource, AspectOption4x3, m.aspectOption));
+    m.dVOBitrate = real("dVOBitrate", 0, kMaxSavedBitrate, m.dVOBitrate);
+    m.vOFps = real("vOFps", 0, 1000, m.vOFps);
     m.strOResolution = str("strOResolution", m.strOResolution);
     m.vOVCodecName = str("vOVCodecName", m.vOVCodecName);
     m.readableVOCodecName = str("readableVOCodecName", m.readableVOCodecName);
-    m.dAOBitrate = num("dAOBitrate", m.dAOBitrate);
-    m.dAOSamplerate = num("dAOSamplerate", m.dAOSamplerate);
+    m.dAOBitrate = real("dAOBitrate", 0, kMaxSavedBitrate, m.dAOBitrate);
+    m.dAOSamplerate = real("dAOSamplerate", 0, 768000, m.dAOSamplerate);
     m.vOACodecName = str("vOACodecName", m.vOACodecName);
     m.readableAOCodecName = str("readableAOCodecName", m.readableAOCodecName);
     // Edits are kept inside the file as it is now: a file that got shorter
     // since keeps a range that still lies within it.
-    const double end = m.startTime + m.duration;
-    m.dSplitStart = std::clamp(num("dSplitStart", m.dSplitStart), 0.0, std::max(0.0, end));
-    m.dSplitLength = std::clamp(num("dSplitLength", m.dSplitLength), 0.0, std::max(0.0, end - m.dSplitStart));
-    m.dTrimStart = std::clamp(num("dTrimStart", m.dTrimStart), 0.0, std::max(0.0, end));
-    m.dTrimLength = std::clamp(num("dTrimLength", m.dTrimLength), 0.0, std::max(0.0, end - m.dTrimStart));
-    const int crop = int(num("eumCropType", m.eumCropType));
-    if (crop >= CropTypeNone && crop <= CropTypeFree)
-        m.eumCropType = ::eumCropType(crop);
+    const double end = std::isfinite(m.startTime + m.duration) ? std::max(0.0, m.startTime + m.duration) : 0.0;
+    const double inf = std::numeric_limits<double>::infinity();
+    m.dSplitStart = std::clamp(real("dSplitStart", -inf, inf, m.dSplitStart), 0.0, end);
+    m.dSplitLength = std::clamp(real("dSplitLength", -inf, inf, m.dSplitLength), 0.0, end - m.dSplitStart);
+    m.dTrimStart = std::clamp(real("dTrimStart", -inf, inf, m.dTrimStart), 0.0, end);
+    m.dTrimLength = std::clamp(real("dTrimLength", -inf, inf, m.dTrimLength), 0.0, end - m.dTrimStart);
+    m.eumCropType = ::eumCropType(whole("eumCropType", CropTypeNone, CropTypeFree, m.eumCropType));
     const QJsonArray rc = o.value(QStringLiteral("rcCroped")).toArray();
-    if (rc.size() == 4)
-        m.rcCroped = QRectF(rc[0].toDouble(), rc[1].toDouble(), rc[2].toDouble(), rc[3].toDouble());
-    const qint64 wmType = qint64(num("waterMarkType", m.waterMarkType));
-    if (wmType == WaterMarkTypeText || wmType == WaterMarkTypeImage)
-        m.waterMarkType = ::waterMarkType(wmType);
+    if (rc.size() == 4) {
+        // A crop lies within a picture of at most kMaxSavedSide a side.
+        bool usable = true;
+        double v[4];
+        for (int i = 0; i < 4; ++i) {
+            v[i] = rc[i].toDouble(std::nan(""));
+            usable = usable && rc[i].isDouble() && std::isfinite(v[i]) && v[i] >= 0 && v[i] <= kMaxSavedSide;
+        }
+        if (usable)
+            m.rcCroped = QRectF(v[0], v[1], v[2], v[3]);
+    }
+    m.waterMarkType = ::waterMarkType(whole("waterMarkType", WaterMarkTypeText, WaterMarkTypeImage, m.waterMarkType));
     m.waterMartText = str("waterMartText", m.waterMartText);
     m.wmTextColor = colorFrom(o.value(QStringLiteral("wmTextColor")), m.wmTextColor);
     m.wmTextBgColor = colorFrom(o.value(QStringLiteral("wmTextBgColor")), m.wmTextBgColor);
-    m.wmTextFontSize = int64_t(num("wmTextFontSize", double(m.wmTextFontSize)));
-    m.wmTransValue = num("wmTransValue", m.wmTransValue);
-    const qint64 pos = qint64(num("wmItemPosition", m.wmItemPosition));
-    if (pos >= WMPositionTopLeft && pos <= WMPositionBottomRight)
-        m.wmItemPosition = ::wmItemPosition(pos);
+    m.wmTextFontSize = whole("wmTextFontSize", 1, 4096, m.wmTextFontSize);
+    m.wmTransValue = real("wmTransValue", 0, 1, m.wmTransValue);
+    m.wmItemPosition = ::wmItemPosition(whole("wmItemPosition", WMPositionTopLeft, WMPositionBottomRight, m.wmItemPosition));
     // Track numbers the file no longer has are dropped.
     auto tracks = [&o](const char* key, qsizetype count) {
         QList<int> out;
@@ -208,6 +246,11 @@ QString MediaListStore::storeImage(const QImage& image, const char* format, QHas
 bool MediaListStore::save(const QList<Record>& records, QString* error)
 {
     QMutexLocker lock(&m_saveMutex);
+    if (!m_blockedReason.isEmpty()) {
+        if (error)
+            *error = m_blockedReason;
+        return false;
+    }
     if (!QDir().mkpath(imagesFolder())) {
         if (error)
             *error = QStringLiteral("cannot create %1").arg(imagesFolder());
@@ -217,7 +260,8 @@ bool MediaListStore::save(const QList<Record>& records, QString* error)
     QStringList referenced;
     for (const Record& r : records) {
         QJsonObject o = r.fields;
-        const QString thumb = storeImage(r.thumbnail, "jpg", m_stored);
+        // A picture with transparency (an audio item's icon) keeps it.
+        const QString thumb = storeImage(r.thumbnail, r.thumbnail.hasAlphaChannel() ? "png" : "jpg", m_stored);
         const QString fmt = storeImage(r.format, "png", m_stored);
         const QString wm = storeImage(r.waterMark, "png", m_stored);
         if (!thumb.isEmpty())
@@ -260,34 +304,33 @@ bool MediaListStore::save(const QList<Record>& records, QString* error)
     return true;
 }
 
-std::optional<QList<MediaListStore::Record>> MediaListStore::load(QString* error) const
+std::optional<QList<MediaListStore::Record>> MediaListStore::parse(const QByteArray& bytes, QString* error)
 {
-    QFile file(listFilePath());
-    if (!file.exists())
-        return QList<Record>{};
-    if (!file.open(QIODevice::ReadOnly)) {
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
+    const QJsonObject root = doc.object();
+    if (parseError.error != QJsonParseError::NoError) {
         if (error)
-            *error = file.errorString();
+            *error = parseError.errorString();
         return std::nullopt;
     }
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
-    file.close();
-    const QJsonObject root = doc.object();
-    if (parseError.error != QJsonParseError::NoError || !doc.isObject() || !root.value(QStringLiteral("items")).isArray()
-        || root.value(QStringLiteral("version")).toInt() > kVersion) {
+    if (!doc.isObject() || !root.value(QStringLiteral("items")).isArray()) {
         if (error)
-            *error = parseError.error != QJsonParseError::NoError ? parseError.errorString()
-                                                                  : QStringLiteral("not a media list");
-        const QString aside = listFilePath() + QStringLiteral(".unreadable");
-        QFile::remove(aside);
-        QFile::rename(listFilePath(), aside);
+            *error = QStringLiteral("not a media list");
+        return std::nullopt;
+    }
+    const QJsonValue version = root.value(QStringLiteral("version"));
+    if (!version.isUndefined() && !(version.isDouble() && version.toDouble() >= 0 && version.toDouble() <= kVersion)) {
+        if (error)
+            *error = QStringLiteral("a list of an unknown version");
         return std::nullopt;
     }
     QList<Record> records;
     for (const QJsonValue& v : root.value(QStringLiteral("items")).toArray()) {
         const QJsonObject o = v.toObject();
-        if (o.value(QStringLiteral("filePath")).toString().isEmpty())
+        // Only absolute paths name a file whatever the working folder.
+        const QString path = o.value(QStringLiteral("filePath")).toString();
+        if (path.isEmpty() || !QDir::isAbsolutePath(path))
             continue;
         Record r;
         r.fields = o;
@@ -302,6 +345,53 @@ std::optional<QList<MediaListStore::Record>> MediaListStore::load(QString* error
         records << r;
     }
     return records;
+}
+
+std::optional<QList<MediaListStore::Record>> MediaListStore::load(QString* error, QString* asidePath)
+{
+    const QString path = listFilePath();
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return QList<Record>{};
+
+    QString reason;
+    std::optional<QList<Record>> records;
+    if (info.isDir()) {
+        reason = QStringLiteral("%1 is a folder, not a file").arg(path);
+    } else if (!info.isFile()) {
+        reason = info.isSymLink() && !info.exists() ? QStringLiteral("%1 is a link to nothing").arg(path)
+                                                    : QStringLiteral("%1 is not a regular file").arg(path);
+    } else if (info.size() > kMaxListBytes) {
+        reason = QStringLiteral("%1 is too large to be a media list (%2 bytes)").arg(path).arg(info.size());
+    } else {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            reason = QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString());
+        } else {
+            QString parseError;
+            records = parse(file.read(kMaxListBytes), &parseError);
+            if (!records)
+                reason = QStringLiteral("%1 is damaged: %2").arg(path, parseError);
+        }
+    }
+    if (records)
+        return records;
+
+    // What cannot be read is moved aside under a free name, so the next save
+    // never replaces it; when even that fails, saving stays off.
+    if (error)
+        *error = reason;
+    const QString aside = asideName(path);
+    if (QFile::rename(path, aside) || QDir().rename(path, aside)) {
+        if (asidePath)
+            *asidePath = aside;
+    } else {
+        QMutexLocker lock(&m_saveMutex);
+        m_blockedReason = QStringLiteral("%1 could not be moved aside, so the list is not saved over it").arg(path);
+        if (asidePath)
+            asidePath->clear();
+    }
+    return std::nullopt;
 }
 
 void MediaListStore::noteLoaded(const Record& r)

@@ -49,9 +49,18 @@ public:
     bool save(const QList<Record>& records, QString* error = nullptr);
 
     // The saved records, pictures not yet read; an empty list when nothing
-    // was saved; nothing when the document cannot be read (it is then moved
-    // aside as medialist.json.unreadable so that it is not overwritten).
-    std::optional<QList<Record>> load(QString* error = nullptr) const;
+    // was saved; nothing when the list cannot be used: it is a folder, not a
+    // regular file, unreadable, too large or damaged. Then `error` says which,
+    // and the list is moved aside under a free name (medialist.json.unreadable,
+    // numbered when taken), given in `asidePath`, so that no save replaces it;
+    // when it cannot be moved, `asidePath` is empty and saves are refused.
+    std::optional<QList<Record>> load(QString* error = nullptr, QString* asidePath = nullptr);
+    // The records of a list document (what load reads); nothing when the
+    // bytes are not a list of a known version.
+    static std::optional<QList<Record>> parse(const QByteArray& bytes, QString* error = nullptr);
+    // Largest output side, bit rate (kbit/s) a saved item may carry.
+    static constexpr int kMaxSavedSide = 16384;
+    static constexpr double kMaxSavedBitrate = 1000000;
     // Reads a loaded record's pictures (any thread).
     void loadImages(Record& record) const;
     // Tells the store that a loaded record's pictures are on disk already,
@@ -68,4 +77,6 @@ private:
     // cacheKey of a picture already stored -> its file name.
     QHash<qint64, QString> m_stored;
     QStringList m_lastReferenced;
+    // Set when a list that could not be read could not be moved aside.
+    QString m_blockedReason;
 };

@@ -8,6 +8,8 @@
 #include <QVariantMap>
 
 #include <memory>
+
+class QTemporaryDir;
 #include <optional>
 
 // The per-user settings store. Registered (factory) values live in memory only
@@ -63,6 +65,9 @@ public:
     // Where the unreadable file was moved ("<file>.corrupt", numbered when
     // taken); empty when nothing was moved.
     QString setAsidePath() const;
+    // Why the file could not be read (a folder in its place, no permission,
+    // damaged); empty when it was read.
+    QString loadFailureReason() const;
 
     static QByteArray archivedColor(const QColor& color);
     static std::optional<QColor> unarchivedColor(const QByteArray& data);
@@ -74,4 +79,7 @@ private:
     bool m_loadFailed = false;
     bool m_syncFailureReported = false;
     QString m_setAsidePath;
+    QString m_loadFailureReason;
+    // Where the settings of a run whose file could not be set aside go.
+    std::unique_ptr<QTemporaryDir> m_scratch;
 };

@@ -171,8 +171,16 @@ std::vector<int64_t> packetBytesPerStream(AVFormatContext* fmt)
     for (int n = 0; n < 5000 && total < 8 * 1024 * 1024; ++n) {
         if (av_read_frame(fmt, pkt) < 0)
             break;
-        const AVStream* st = fmt->streams[pkt->stream_index];
-        bytes[pkt->stream_index] += pkt->size;
+        // A stream the demuxer adds while reading (an MPEG-TS whose program
+        // changes, a late stream in MPEG-PS or FLV) lies beyond the table
+        // sized at the start; it is not one of the streams asked about.
+        const unsigned index = static_cast<unsigned>(pkt->stream_index);
+        if (pkt->stream_index < 0 || index >= bytes.size() || index >= fmt->nb_streams) {
+            av_packet_unref(pkt);
+            continue;
+        }
+        const AVStream* st = fmt->streams[index];
+        bytes[index] += pkt->size;
         total += pkt->size;
         const int64_t ts = validTime(pkt->dts) ? pkt->dts : pkt->pts;
         const int64_t start = validTime(st->start_time) ? st->start_time : 0;
@@ -283,6 +291,123 @@ bool ZKAVURLAsset::loadValuesSynchronously(const std::function<void(const std::o
     if (openErr < 0)
         return fail(openErrorText(info.absoluteFilePath(), openErr));
     FormatContextPtr fmt(raw);
+    return probeOpened(fmt.get(), info.size(), callback);
+}
+
+namespace {
+
+// Bytes in memory read through a custom I/O context.
+struct MemoryReader
+{
+    const uint8_t* data = nullptr;
+    int64_t size = 0;
+    int64_t pos = 0;
+
+    static int read(void* opaque, uint8_t* buf, int want)
+    {
+        auto* r = static_cast<MemoryReader*>(opaque);
+        const int64_t left = r->size - r->pos;
+        if (left <= 0)
+            return AVERROR_EOF;
+        const int n = static_cast<int>(std::min<int64_t>(want, left));
+        std::memcpy(buf, r->data + r->pos, static_cast<size_t>(n));
+        r->pos += n;
+        return n;
+    }
+
+    static int64_t seek(void* opaque, int64_t offset, int whence)
+    {
+        auto* r = static_cast<MemoryReader*>(opaque);
+        whence &= ~AVSEEK_FORCE;
+        if (whence == AVSEEK_SIZE)
+            return r->size;
+        int64_t to = offset;
+        if (whence == SEEK_CUR)
+            to = r->pos + offset;
+        else if (whence == SEEK_END)
+            to = r->size + offset;
+        else if (whence != SEEK_SET)
+            return AVERROR(EINVAL);
+        if (to < 0 || to > r->size)
+            return AVERROR(EINVAL);
+        r->pos = to;
+        return to;
+    }
+};
+
+}  // namespace
+
+bool ZKAVURLAsset::loadValuesFromBytes(const QByteArray& bytes,
+                                       const std::function<void(const std::optional<QString>& error)>& callback)
+{
+    {
+        const QString path = filePath;
+        ZKAVURLAsset::operator=(ZKAVURLAsset());
+        filePath = path;
+    }
+    auto fail = [&](const QString& reason) {
+        isLoaded = false;
+        if (callback)
+            callback(reason);
+        return false;
+    };
+    if (bytes.isEmpty())
+        return fail(QStringLiteral("The file is empty."));
+
+    MemoryReader reader{reinterpret_cast<const uint8_t*>(bytes.constData()), bytes.size(), 0};
+    constexpr int kBufferSize = 32 * 1024;
+    auto* buffer = static_cast<uint8_t*>(av_malloc(kBufferSize));
+    if (!buffer)
+        return fail(QStringLiteral("Out of memory."));
+    AVIOContext* io = avio_alloc_context(buffer, kBufferSize, 0, &reader, &MemoryReader::read, nullptr,
+                                         &MemoryReader::seek);
+    if (!io) {
+        av_free(buffer);
+        return fail(QStringLiteral("Out of memory."));
+    }
+    struct IoCloser
+    {
+        AVIOContext* io;
+        ~IoCloser()
+        {
+            av_freep(&io->buffer);
+            avio_context_free(&io);
+        }
+    } ioCloser{io};
+
+    AVFormatContext* raw = avformat_alloc_context();
+    if (!raw)
+        return fail(QStringLiteral("Out of memory."));
+    raw->pb = io;
+    raw->flags |= AVFMT_FLAG_CUSTOM_IO;
+    AVDictionary* rawOptions = nullptr;
+    // No protocol at all may be opened from inside the bytes (playlists,
+    // references to other files).
+    av_dict_set(&rawOptions, "protocol_whitelist", "none", 0);
+    av_dict_set(&rawOptions, "scan_all_pmts", "1", 0);
+    const int openErr = avformat_open_input(&raw, nullptr, nullptr, &rawOptions);
+    av_dict_free(&rawOptions);
+    if (openErr < 0)
+        return fail(QStringLiteral("The bytes cannot be opened as media (%1).").arg(avErrorText(openErr)));
+    FormatContextPtr fmt(raw);
+    return probeOpened(fmt.get(), bytes.size(), callback);
+}
+
+bool ZKAVURLAsset::probeOpened(AVFormatContext* fmtRaw, int64_t fileSize,
+                               const std::function<void(const std::optional<QString>& error)>& callback)
+{
+    auto fail = [&](const QString& reason) {
+        isLoaded = false;
+        if (callback)
+            callback(reason);
+        return false;
+    };
+    struct Borrowed
+    {
+        AVFormatContext* ctx;
+        AVFormatContext* get() const { return ctx; }
+        AVFormatContext* operator->() const { return ctx; }
+    } fmt{fmtRaw};
 
     const int infoErr = avformat_find_stream_info(fmt.get(), nullptr);
     if (infoErr < 0)
@@ -310,10 +435,16 @@ bool ZKAVURLAsset::loadValuesSynchronously(const std::function<void(const std::o
     // Duration: the container's, unless it is missing, or plainly wrong
     // (longer than every stream by more than a second and a tenth), in which
     // case the longest stream decides.
+    // Every stream counts (a second audio track may outlast the video), but
+    // not a cover picture, which has no length of its own.
     double streamsEnd = 0;
     bool allStreamsKnown = true;
-    for (const AVStream* st : {vst, ast}) {
-        if (!st)
+    for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+        const AVStream* st = fmt->streams[i];
+        if (st->disposition & AV_DISPOSITION_ATTACHED_PIC)
+            continue;
+        const AVMediaType type = st->codecpar->codec_type;
+        if (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO && type != AVMEDIA_TYPE_SUBTITLE)
             continue;
         const double end = streamEnd(fmt.get(), st);
         if (end <= 0)
@@ -330,6 +461,14 @@ bool ZKAVURLAsset::loadValuesSynchronously(const std::function<void(const std::o
                && containerDuration > streamsEnd + std::max(1.0, 0.1 * streamsEnd)) {
         duration = streamsEnd;
         durationCorrected = true;
+    } else if (fmt->duration_estimation_method == AVFMT_DURATION_FROM_PTS
+               && streamsEnd > containerDuration + std::max(1.0, 0.1 * containerDuration)) {
+        // A stream clock (MPEG-TS, MPEG-PS) gives each program its own span;
+        // when the streams run clearly longer than that, the programs came one
+        // after the other (a recording whose program changed), and the file
+        // lasts as long as all of them.
+        duration = streamsEnd;
+        durationCorrected = true;
     } else {
         duration = containerDuration;
     }
@@ -337,7 +476,7 @@ bool ZKAVURLAsset::loadValuesSynchronously(const std::function<void(const std::o
     // Overall bit rate: the container's, or the file size over the duration.
     bitrate = durationCorrected ? 0 : fmt->bit_rate;
     if (bitrate <= 0 && duration > 0)
-        bitrate = static_cast<int64_t>(std::llround(info.size() * 8.0 / duration));
+        bitrate = static_cast<int64_t>(std::llround(fileSize * 8.0 / duration));
 
     if (vst) {
         const AVCodecParameters* par = vst->codecpar;
@@ -467,4 +606,32 @@ bool ZKAVURLAsset::loadValuesSynchronously(const std::function<void(const std::o
     if (callback)
         callback(std::nullopt);
     return true;
+}
+
+QImage ZKAVURLAsset::coverPicture(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() == 0)
+        return {};
+    const QByteArray url = "file:" + QFile::encodeName(info.absoluteFilePath());
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    AVFormatContext* raw = nullptr;
+    const int err = avformat_open_input(&raw, url.constData(), nullptr, &options);
+    av_dict_free(&options);
+    if (err < 0)
+        return {};
+    FormatContextPtr fmt(raw);
+    // The attached picture is read with the header; no packets are needed.
+    for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+        const AVStream* st = fmt->streams[i];
+        if (!(st->disposition & AV_DISPOSITION_ATTACHED_PIC) || st->attached_pic.size <= 0)
+            continue;
+        // Covers are JPEG or PNG pictures, which Qt reads itself.
+        QImage image = QImage::fromData(QByteArray::fromRawData(reinterpret_cast<const char*>(st->attached_pic.data),
+                                                                st->attached_pic.size));
+        if (!image.isNull())
+            return image.copy();  // detached from the packet's bytes
+    }
+    return {};
 }

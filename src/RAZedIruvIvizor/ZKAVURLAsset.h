@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QImage>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -8,6 +10,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+struct AVFormatContext;
 
 // A ratio of two signed 32-bit integers; num 0 means no ratio is known.
 struct ZKAVRational
@@ -62,6 +66,16 @@ public:
     // readable error. Returns whether the file opened.
     bool loadValuesSynchronously(const std::function<void(const std::optional<QString>& error)>& callback = {});
 
+    // Probes media given as bytes (read through a custom I/O context; no file
+    // and no protocol is opened). filePath is left as it is.
+    bool loadValuesFromBytes(const QByteArray& bytes,
+                             const std::function<void(const std::optional<QString>& error)>& callback = {});
+
+    // The picture embedded in the file (an audio file's cover), decoded; a
+    // null image when there is none or it cannot be read. Opens the file on
+    // the calling thread.
+    static QImage coverPicture(const QString& path);
+
     // The video track, or nothing for an audio-only file.
     const ZKAVTrack* videoTrack() const { return m_hasVideoTrack ? &m_videoTrack : nullptr; }
 
@@ -101,6 +115,10 @@ public:
     int coverStreamIndex = -1;    // the attached picture (cover art), -1 when none
     QString coverCodecName;
     bool isLoaded = false;
+
+private:
+    bool probeOpened(AVFormatContext* fmt, int64_t fileSize,
+                     const std::function<void(const std::optional<QString>& error)>& callback);
 
 protected:
     // Copies the probed state (the copy rule of subclasses builds on this).

@@ -91,6 +91,11 @@ ZKTableCellView::Content ZKTableCellView::composeRow(const LSMedia& m)
     c.fmtDesc = codecSummary(m);
     c.notes = notesText(m);
     c.showWaterMark = m.hasWaterMark();
+    // An item that cannot be used now says why in place of its details.
+    if (!m.isAvailable()) {
+        c.fmtDesc = m.strUnavailableReason;
+        c.notes.clear();
+    }
     return c;
 }
 
@@ -250,6 +255,9 @@ void ZKTableCellView::paint(QPainter* p, const QStyleOptionViewItem& option, con
 
     const Content c = composeRow(*media);
     p->save();
+    // An unavailable item is drawn greyed.
+    if (!media->isAvailable())
+        p->setOpacity(0.45);
     p->setRenderHint(QPainter::Antialiasing);
     p->setRenderHint(QPainter::SmoothPixmapTransform);
 

@@ -203,5 +203,45 @@ set +e
 "$CLI" probe --bogus song.mp3 > /dev/null 2>&1; [[ $? -eq 2 ]] || { echo "FAIL: unknown option accepted" >&2; fail=1; }
 set -e
 
+# A broadcast recording whose program changes for 3 s after 8 s: program 1,
+# program 2 (other service and stream ids), program 1 again, the clock going
+# on, joined with cat. Program 2's streams turn up while the probe reads on,
+# which once overran a per-stream table and crashed. The picture and sound of
+# program 1 and the whole 15 s are reported, as ffprobe does.
+part() { # name video seconds extra-options...
+    local name="$1" video="$2" seconds="$3"; shift 3
+    ff -f lavfi -i "$video:rate=25:duration=$seconds" -f lavfi -i "sine=sample_rate=48000:duration=$seconds" \
+       -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a libopus "$@" -f mpegts "$name"
+}
+part p1.ts testsrc2=size=320x240 8 -mpegts_service_id 1
+part p2.ts testsrc=size=640x360 3 -mpegts_service_id 2 -mpegts_pmt_start_pid 0x1100 -mpegts_start_pid 0x200 \
+     -output_ts_offset 8
+part p3.ts testsrc2=size=320x240 4 -mpegts_service_id 1 -output_ts_offset 11 -b:v 1M
+cat p1.ts p2.ts p3.ts > recording.ts
+ffprobe -v error -of json -show_format "file:recording.ts" > recording.ffprobe.json
+set +e
+"$CLI" probe --json -- recording.ts > recording.out 2> recording.err
+status=$?
+set -e
+if [[ $status -ne 0 ]]; then
+    echo "FAIL: probing the recording whose program changes ended with status $status:" >&2
+    cat recording.err >&2; fail=1
+else
+    python3 - recording.out recording.ffprobe.json <<'EOF' || fail=1
+import json, sys
+o = json.loads(open(sys.argv[1]).read())
+fmt = json.load(open(sys.argv[2]))['format']
+errors = []
+if o['streamCount'] != fmt['nb_streams']: errors.append(f"streamCount {o['streamCount']}, ffprobe {fmt['nb_streams']}")
+if abs(o['duration'] - 15.0) > 0.1 or abs(o['duration'] - float(fmt['duration'])) > 1e-6:
+    errors.append(f"duration {o['duration']}, expected 15 s as ffprobe's {fmt['duration']}")
+if (o['mediaType'], o['videoCodecName'], o['pixWidth'], o['pixHeight'], o['audioCodecName']) != (0, 'h264', 320, 240, 'opus'):
+    errors.append(f"streams {o['mediaType']} {o['videoCodecName']} {o['pixWidth']}x{o['pixHeight']} {o['audioCodecName']}")
+for e in errors:
+    print('FAIL: program change:', e, file=sys.stderr)
+sys.exit(1 if errors else 0)
+EOF
+fi
+
 [[ $fail -eq 0 ]] && echo "PASS: trelvio-cli probe agrees with ffprobe"
 exit $fail

@@ -194,7 +194,7 @@ TEST_F(Loading, ShortClipStillGetsAThumbnail)
     EXPECT_LE(std::max(media.imgThumbnail.width(), media.imgThumbnail.height()), LSMediaLoader::kThumbnailMaxSide);
 }
 
-TEST_F(Loading, AudioOnlyItemGetsTheAudioPictureAndTheAudioProfile)
+TEST_F(Loading, AudioOnlyItemGetsItsCoverOrTheAudioPictureAndTheAudioProfile)
 {
     for (const QString& path : {TestMedia::audioOnly(), TestMedia::audioWithCover()}) {
         LSMedia media;
@@ -203,8 +203,14 @@ TEST_F(Loading, AudioOnlyItemGetsTheAudioPictureAndTheAudioProfile)
         EXPECT_EQ(media.mediaType, 1);
         EXPECT_EQ(media.strFmtName, QStringLiteral("AAC Audio (m4a)"));
         EXPECT_EQ(media.eumDestFmtType, DestFmtTypeAudio);
-        EXPECT_EQ(media.imgThumbnail.size(), QSize(128, 128));
-        EXPECT_EQ(media.imgThumbnail, LSMediaLoader::audioThumbnail());
+        if (path == TestMedia::audioWithCover()) {
+            // The 200x200 cover picture the song carries.
+            EXPECT_EQ(media.imgThumbnail.size(), QSize(200, 200));
+            EXPECT_NE(media.imgThumbnail, LSMediaLoader::audioThumbnail());
+        } else {
+            EXPECT_EQ(media.imgThumbnail.size(), QSize(128, 128));
+            EXPECT_EQ(media.imgThumbnail, LSMediaLoader::audioThumbnail());
+        }
     }
 }
 

@@ -699,7 +699,7 @@ TEST_F(MainWindow, ClosingKeepsTheApplicationAndReopenShowsTheWindow)
     EXPECT_EQ(window->mediasCount(), 2);
 }
 
-TEST_F(MainWindow, SavedListComesBackWithItsSettingsAndGoneFilesAreNamedOnce)
+TEST_F(MainWindow, SavedListComesBackWithItsSettingsAndGoneFilesStayGreyed)
 {
     const QString store = tmp.filePath(QStringLiteral("store"));
     const QString folder = folderWith({{QStringLiteral("keep.mp4"), TestMedia::videoWithAudio()},
@@ -724,7 +724,7 @@ TEST_F(MainWindow, SavedListComesBackWithItsSettingsAndGoneFilesAreNamedOnce)
     window = std::make_unique<MainWndController>();
     window->enableListPersistence(store, true);
     ASSERT_TRUE(waitFor([this] { return !window->isLoading() && !window->isRestoring(); }));
-    ASSERT_EQ(window->mediasCount(), 2);
+    ASSERT_EQ(window->mediasCount(), 3);
     const LSMediaPtr back = window->aryMedias()[0];
     EXPECT_EQ(back->filePath, folder + QStringLiteral("/keep.mp4"));
     EXPECT_EQ(back->strOutFileName, QStringLiteral("renamed keep"));
@@ -737,17 +737,21 @@ TEST_F(MainWindow, SavedListComesBackWithItsSettingsAndGoneFilesAreNamedOnce)
     EXPECT_FALSE(back->imgThumbnail.isNull());
     EXPECT_FALSE(back->imgFormat.isNull());
     EXPECT_EQ(window->aryMedias()[1]->mediaType, 1);
-    ASSERT_EQ(alerts.size(), 1);
-    EXPECT_TRUE(alerts[0].message.contains(QStringLiteral("lost.mp4")));
+    // The gone file stays in its place, greyed, with the reason; no alert.
+    const LSMediaPtr lost = window->aryMedias()[2];
+    EXPECT_EQ(lost->filePath, folder + QStringLiteral("/lost.mp4"));
+    EXPECT_FALSE(lost->isAvailable());
+    EXPECT_FALSE(lost->strUnavailableReason.isEmpty());
+    EXPECT_TRUE(alerts.isEmpty());
 
-    // The gone file is left out of the saved list: the next start says nothing.
+    // It stays in the saved list: the next start shows it the same way.
     window->flushSavedList();
     window.reset();
-    alerts.clear();
     window = std::make_unique<MainWndController>();
     window->enableListPersistence(store, true);
     ASSERT_TRUE(waitFor([this] { return !window->isLoading() && !window->isRestoring(); }));
-    EXPECT_EQ(window->mediasCount(), 2);
+    EXPECT_EQ(window->mediasCount(), 3);
+    EXPECT_FALSE(window->aryMedias()[2]->isAvailable());
     EXPECT_TRUE(alerts.isEmpty());
 }
 

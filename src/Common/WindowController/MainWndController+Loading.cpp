@@ -122,7 +122,7 @@ void MainWndController::loadMediasWithPaths(const QStringList& paths)
 
 void MainWndController::startLoad(const QList<LSMediaPtr>& items, int insertIndex, bool restoring,
                                   const QHash<const LSMedia*, MediaListStore::Record>& records,
-                                  const QStringList& goneFiles)
+                                  const QStringList& crashedFiles)
 {
     dropFinishedLoaders();
     auto load = std::make_unique<ActiveLoad>();
@@ -130,7 +130,7 @@ void MainWndController::startLoad(const QList<LSMediaPtr>& items, int insertInde
     load->insertIndex = insertIndex;
     load->restoring = restoring;
     load->records = records;
-    load->goneFiles = goneFiles;
+    load->crashedFiles = crashedFiles;
     load->loader->setDelegate(this);
     if (!restoring) {
         // The alert names each file that failed with its reason.
@@ -152,14 +152,36 @@ void MainWndController::startLoad(const QList<LSMediaPtr>& items, int insertInde
     if (restoring) {
         ActiveLoad* active = m_currentLoad;
         MediaListStore* store = m_store.get();
-        active->loader->setPreparer([active, store](LSMedia& media, QString* error) {
-            if (!LSMediaLoader::prepareMedia(media, error, false))
-                return false;
-            // The saved settings and edits replace the defaults of a new item.
+        ProbeGuard* guard = m_probeGuard.get();
+        active->loader->setPreparer([active, store, guard](LSMedia& media, QString* error) {
             MediaListStore::Record record = active->records.value(&media);
             store->loadImages(record);
+            if (!media.isAvailable()) {
+                // Not opened: it shows its saved name, settings and picture.
+                MediaListStore::applyRecord(record, media);
+                return true;
+            }
+            // Opening runs in this process: a marker names the file meanwhile,
+            // so a crash here is not repeated at the next start.
+            const bool opened = guard->guarded(media.filePath, [&media, error] {
+                if (!LSMediaLoader::prepareMedia(media, error, false))
+                    return false;
+                if (media.isAudioOnly())
+                    media.imgThumbnail = LSMediaLoader::thumbnailForMedia(media);
+                return true;
+            });
+            if (!opened) {
+                // Kept in the list with the reason, not dropped.
+                media.strUnavailableReason = error && !error->isEmpty() ? *error : tr("The file cannot be opened.");
+                MediaListStore::applyRecord(record, media);
+                return true;
+            }
+            // The saved settings and edits replace the defaults of a new item.
+            const QImage fresh = media.imgThumbnail;
             MediaListStore::applyRecord(record, media);
-            if (media.imgThumbnail.isNull())
+            if (media.isAudioOnly())
+                media.imgThumbnail = fresh;  // the cover or the audio picture, never an old copy
+            else if (media.imgThumbnail.isNull())
                 media.imgThumbnail = LSMediaLoader::thumbnailForMedia(media);
             return true;
         });
@@ -228,13 +250,14 @@ void MainWndController::loaderDidComplete(LSMediaLoader* loader, const QList<LSM
     m_tbViewMedias->refreshState(false);
 
     const bool restored = load->restoring;
-    QStringList gone;
     if (restored) {
-        for (const LSMediaPtr& media : loaded)
-            m_store->noteLoaded(load->records.value(media.get()));
-        gone = load->goneFiles;
-        for (const LSMediaPtr& media : failed)
-            gone << media->filePath;
+        for (const LSMediaPtr& media : loaded) {
+            const MediaListStore::Record record = load->records.value(media.get());
+            if (media->isAvailable())
+                m_store->noteLoaded(record);
+            else
+                keepAway(media, record, record.fields.value(QLatin1String(kProbeCrashedKey)).toBool());
+        }
         m_restoring = false;
     }
     // The list is on disk before any alert waits for an answer: a crash
@@ -243,12 +266,13 @@ void MainWndController::loaderDidComplete(LSMediaLoader* loader, const QList<LSM
     flushSavedList();
 
     if (restored) {
-        if (!gone.isEmpty()) {
+        if (!load->crashedFiles.isEmpty()) {
             QString message;
-            for (const QString& path : gone)
+            for (const QString& path : load->crashedFiles)
                 message += QStringLiteral("%1\n").arg(path);
             AlertRequest request;
-            request.title = tr("These files of the saved list are no longer available and were left out:");
+            request.title = tr("Opening these files stopped the program at its last start. They stay in the list, "
+                               "marked, and are not opened again:");
             request.message = message;
             request.defaultButton = tr("OK");
             request.window = this;

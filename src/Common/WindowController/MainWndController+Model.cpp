@@ -93,3 +93,11 @@ void MediaListModel::rowsChanged(const QList<int>& rows)
             emit dataChanged(index(row), index(row));
     }
 }
+
+void MediaListModel::replaceRow(int row, const LSMediaPtr& item)
+{
+    if (row < 0 || row >= m_medias.size())
+        return;
+    m_medias[row] = item;
+    emit dataChanged(index(row), index(row));
+}

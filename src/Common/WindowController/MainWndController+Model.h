@@ -25,6 +25,8 @@ public:
     void moveRow(int from, int to);
     void resetWith(const QList<LSMediaPtr>& items);
     void rowsChanged(const QList<int>& rows);
+    // Puts another item in the row's place (an item whose file came back).
+    void replaceRow(int row, const LSMediaPtr& item);
 
 private:
     QList<LSMediaPtr>& m_medias;

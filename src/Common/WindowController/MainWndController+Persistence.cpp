@@ -12,6 +12,7 @@
 void MainWndController::enableListPersistence(const QString& folder, bool restore)
 {
     m_store = std::make_unique<MediaListStore>(folder);
+    m_probeGuard = std::make_unique<ProbeGuard>(folder);
     if (restore)
         restoreSavedList();
     else
@@ -25,12 +26,18 @@ QString MainWndController::savedListPath() const
 
 void MainWndController::restoreSavedList()
 {
+    // A marker left by the last start names the file whose opening stopped
+    // the program: that item is kept, marked, and not opened again.
+    const QString crashedPath = m_probeGuard->takeLeftover();
     QString error;
-    const std::optional<QList<MediaListStore::Record>> records = m_store->load(&error);
+    QString aside;
+    const std::optional<QList<MediaListStore::Record>> records = m_store->load(&error, &aside);
     if (!records) {
         AlertRequest request;
         request.title = tr("The saved media list could not be read.");
-        request.message = tr("It was set aside as %1.").arg(m_store->listFilePath() + QStringLiteral(".unreadable"));
+        request.message = aside.isEmpty()
+            ? tr("%1. It could not be moved aside either, so the list will not be saved over it.").arg(error)
+            : tr("%1. It was set aside as %2.").arg(error, aside);
         request.defaultButton = tr("OK");
         request.window = this;
         AlertPanel::runModal(request);
@@ -44,19 +51,36 @@ void MainWndController::restoreSavedList()
 
     QList<LSMediaPtr> items;
     QHash<const LSMedia*, MediaListStore::Record> byItem;
-    QStringList gone;
-    for (const MediaListStore::Record& record : *records) {
+    QStringList crashed;
+    for (MediaListStore::Record record : *records) {
         const QString path = record.filePath();
-        if (!QFileInfo(path).isFile()) {
-            gone << path;
-            continue;
-        }
         LSMediaPtr media = LSMedia::mediaWithPath(path);
         media->strOutFileName = QFileInfo(path).completeBaseName();
+        const bool crashedBefore = record.fields.value(QLatin1String(kProbeCrashedKey)).toBool();
+        if (crashedBefore || (!crashedPath.isEmpty() && path == crashedPath)) {
+            record.fields[QLatin1String(kProbeCrashedKey)] = true;
+            media->strUnavailableReason = tr("Opening this file stopped the program, so it is not opened again.");
+            if (!crashedBefore)
+                crashed << path;
+        } else if (!QFileInfo(path).isFile()) {
+            media->strUnavailableReason = awayReason(path);
+        }
         byItem.insert(media.get(), record);
         items << media;
     }
-    startLoad(items, -1, true, byItem, gone);
+    startLoad(items, -1, true, byItem, crashed);
+}
+
+QString MainWndController::awayReason(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return tr("A folder now has this file's name.");
+    if (info.exists())
+        return tr("The file is not a regular file any more.");
+    if (!QFileInfo(info.absolutePath()).exists())
+        return tr("The file's folder is not there (is its drive or network share connected?).");
+    return tr("The file is not there any more.");
 }
 
 void MainWndController::scheduleSave()
@@ -77,8 +101,11 @@ void MainWndController::saveNow()
         return;
     QList<MediaListStore::Record> records;
     records.reserve(m_aryMedias.size());
-    for (const LSMediaPtr& media : m_aryMedias)
-        records << MediaListStore::recordForMedia(*media);
+    for (const LSMediaPtr& media : m_aryMedias) {
+        // An item that cannot be used now keeps its saved settings as they were.
+        const auto away = m_away.constFind(media.get());
+        records << (away != m_away.constEnd() ? away->record : MediaListStore::recordForMedia(*media));
+    }
     MediaListStore* store = m_store.get();
     // Pictures are encoded and the file written off the interface thread,
     // one save after the other.

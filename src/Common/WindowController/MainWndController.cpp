@@ -156,8 +156,11 @@ void MainWndController::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
     // The folders may have been changed in the preferences meanwhile.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         refreshFolderLabels();
+        // A drive plugged in meanwhile brings its items back.
+        checkAwayItems();
+    }
 }
 
 void MainWndController::fitMinimumSize()

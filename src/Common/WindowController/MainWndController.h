@@ -3,6 +3,7 @@
 #include "Media/LSMedia.h"
 #include "Media/LSMediaLoader.h"
 #include "Media/MediaListStore.h"
+#include "Media/ProbeGuard.h"
 #include "Views/BaseSliderView.h"
 #include "Views/MyTableView.h"
 #include "Views/P_ZKPlayerViewAction.h"
@@ -140,6 +141,12 @@ public:
     // the list saved there back first. Files that are gone are named once
     // and left out.
     void enableListPersistence(const QString& folder, bool restore = true);
+    // Items of the saved list that cannot be used now (file away, opening it
+    // failed or stopped the program) stay in the list, greyed, with the
+    // reason. They are looked at again when the window is activated and
+    // every `interval` ms; an item whose file is back (or changed) is opened
+    // again and takes its place with its saved settings.
+    void setAwayCheckInterval(int ms);
     // Writes a pending save now and waits until it is on disk.
     void flushSavedList();
     QString savedListPath() const;
@@ -334,7 +341,7 @@ private:
         bool restoring = false;
         bool completed = false;
         QHash<const LSMedia*, MediaListStore::Record> records;
-        QStringList goneFiles;
+        QStringList crashedFiles;
         // Why each item that failed could not be opened, written by the
         // loader's threads.
         struct Reasons {
@@ -373,7 +380,7 @@ private:
     // Loading (MainWndController+Loading.cpp).
     void startLoad(const QList<LSMediaPtr>& items, int insertIndex, bool restoring,
                    const QHash<const LSMedia*, MediaListStore::Record>& records = {},
-                   const QStringList& goneFiles = {});
+                   const QStringList& crashedFiles = {});
     void mediaLoaderDidReceiveProgress(LSMediaLoader* loader, double progress, const QString& filePath) override;
     void mediaLoaderDidCompleteLoadMedias(LSMediaLoader* loader, const QList<LSMediaPtr>& medias,
                                           const QList<int>& failedIndex) override;
@@ -385,6 +392,22 @@ private:
     void restoreSavedList();
     void scheduleSave();
     void saveNow();
+
+    // Items that cannot be used now (MainWndController+Availability.cpp).
+    struct AwayItem
+    {
+        MediaListStore::Record record;   // written back as it was
+        QString signature;               // the file's state when it last failed
+        bool crashed = false;            // never opened again by itself
+        bool reviving = false;
+    };
+    static QString fileSignature(const QString& path);
+    static QString awayReason(const QString& path);
+    // Saved-list key of an item whose opening stopped the program.
+    static constexpr const char* kProbeCrashedKey = "probeCrashed";
+    void keepAway(const LSMediaPtr& media, const MediaListStore::Record& record, bool crashed);
+    void checkAwayItems();
+    void reviveFinished(const LSMediaPtr& away, const LSMediaPtr& fresh, bool ok, const QString& error);
 
     QList<LSMediaPtr> m_aryMedias;
     MediaListModel* m_model = nullptr;
@@ -479,4 +502,10 @@ private:
     QAction* m_websiteMenuItem = nullptr;
     QAction* m_feedbackMenuItem = nullptr;
     QList<QAction*> m_itemActions;   // enabled only while the list has items
+
+    // Unavailable items and the reopening of those whose file came back.
+    std::unique_ptr<ProbeGuard> m_probeGuard;
+    QHash<const LSMedia*, AwayItem> m_away;
+    QTimer* m_awayTimer = nullptr;
+    QThreadPool m_revivePool;   // last: its tasks end before anything they use goes
 };
