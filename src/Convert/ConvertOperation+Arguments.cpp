@@ -3,6 +3,7 @@
 
 #include "Formats/FormatUtils.h"
 #include "Platform/UserDefaults.h"
+#include "RAZedIruvIvizor/FFmpeg.h"
 #include "Settings/GlobalResources.h"
 #include "Settings/SettingsKeys.h"
 #include "submodules/SharedSource/Shared/FileHelper.h"
@@ -51,6 +52,37 @@ std::optional<ZKAVRational> reducedRatio(int64_t num, int64_t den)
     if (num > INT32_MAX || den > INT32_MAX)
         return std::nullopt;
     return ZKAVRational { static_cast<int32_t>(num), static_cast<int32_t>(den) };
+}
+
+// How far before the trim start a stream without an index is entered: more
+// than the distance between key frames of broadcast and camera recordings.
+constexpr double kDecodedSeekPreroll = 10.0;
+
+// The trim start counted from the file's first time stamp, as "-ss" counts.
+double trimOffset(const LSMedia& m)
+{
+    const double origin = std::isfinite(m.startTime) ? m.startTime : 0.0;
+    return std::max(0.0, m.dTrimStart - origin);
+}
+
+// Containers whose input seek is not exact: MPEG transport and program
+// streams (TS, M2TS/MTS, VOB) and bare elementary streams.
+bool needsDecodedSeek(const LSMedia& m)
+{
+    static const QStringList names { QStringLiteral("mpegts"), QStringLiteral("mpegtsraw"), QStringLiteral("mpeg"),
+        QStringLiteral("mpegvideo"), QStringLiteral("h264"), QStringLiteral("hevc") };
+    for (const QString& part : m.formatName.split(QLatin1Char(',')))
+        if (names.contains(part.trimmed()))
+            return true;
+    return false;
+}
+
+// Seconds with four decimals, rounded down (a start of 1.02322 s gives
+// 1.0232, never 1.0233, which would drop the picture at 1.02322).
+QString seekText(double seconds)
+{
+    const double tenths = std::floor(seconds * 10000.0 + 1e-6);
+    return QString::asprintf("%0.4f", std::max(0.0, tenths) / 10000.0);
 }
 
 QString absolutePath(const QString& path)
@@ -130,6 +162,64 @@ void fitOutputSize(LSMedia& m)
     m.strOResolution = QStringLiteral("%1*%2").arg(w).arg(h);
 }
 
+// How many audio and subtitle streams an output container takes.
+enum class TrackContainer { Single, Matroska, WebM, Mp4 };
+
+TrackContainer trackContainerFor(const QString& ext)
+{
+    const QString e = ext.toLower();
+    if (e == QLatin1String("mkv") || e == QLatin1String("mka"))
+        return TrackContainer::Matroska;
+    if (e == QLatin1String("webm"))
+        return TrackContainer::WebM;
+    if (e == QLatin1String("mp4") || e == QLatin1String("m4v") || e == QLatin1String("mov")
+        || e == QLatin1String("3gp") || e == QLatin1String("3g2"))
+        return TrackContainer::Mp4;
+    return TrackContainer::Single;
+}
+
+// Audio files whose container stores a cover picture.
+bool holdsCover(const QString& ext)
+{
+    static const QStringList kinds { QStringLiteral("mp3"), QStringLiteral("m4a"), QStringLiteral("m4b"),
+        QStringLiteral("m4r"), QStringLiteral("flac"), QStringLiteral("mp4"), QStringLiteral("m4v"),
+        QStringLiteral("mov") };
+    return kinds.contains(ext.toLower());
+}
+
+// The subtitle codec a container is given for a source subtitle track;
+// empty when the container cannot hold it.
+QString subtitleCodecFor(TrackContainer c, const ZKAVTrackInfo& s)
+{
+    const QString& codec = s.codecName;
+    switch (c) {
+    case TrackContainer::Matroska:
+        if (s.isPictureSubtitle || codec == QLatin1String("subrip") || codec == QLatin1String("ass")
+            || codec == QLatin1String("ssa") || codec == QLatin1String("webvtt"))
+            return QStringLiteral("copy");
+        return QStringLiteral("srt");
+    case TrackContainer::WebM:
+        if (s.isPictureSubtitle)
+            return {};
+        return codec == QLatin1String("webvtt") ? QStringLiteral("copy") : QStringLiteral("webvtt");
+    case TrackContainer::Mp4:
+        if (s.isPictureSubtitle)
+            return {};
+        return codec == QLatin1String("mov_text") ? QStringLiteral("copy") : QStringLiteral("mov_text");
+    case TrackContainer::Single:
+        break;
+    }
+    return {};
+}
+
+QString trackNumbers(const QList<int>& numbers)
+{
+    QStringList out;
+    for (const int n : numbers)
+        out << QString::number(n);
+    return out.join(QStringLiteral(", "));
+}
+
 // "1280*", "*720" or "1280*0": one side given, the other left to the
 // aspect; the missing side is 0.
 std::optional<std::pair<int64_t, int64_t>> partialFrameSize(const QString& text)
@@ -153,6 +243,167 @@ std::optional<std::pair<int64_t, int64_t>> partialFrameSize(const QString& text)
 }
 
 } // namespace
+
+bool ConvertOperation::copiesVideo() const
+{
+    return !producesAudioOnly() && m_media->vOVCodecName.trimmed() == QLatin1String("copy");
+}
+
+bool ConvertOperation::copiesAudio() const
+{
+    return m_media->vOACodecName.trimmed() == QLatin1String("copy");
+}
+
+namespace {
+
+// Whether the muxer ffmpeg picks for the extension stores the codec; an
+// answer of "unknown" counts as yes (the tool then decides).
+bool containerHolds(const QString& ext, const QString& codecName)
+{
+    const AVCodecDescriptor* d = avcodec_descriptor_get_by_name(codecName.toUtf8().constData());
+    if (!d)
+        return false;
+    const QString muxer = FormatUtils::outputMuxerForExtension(ext);
+    const QByteArray name = ("x." + ext).toUtf8();
+    const AVOutputFormat* format
+        = av_guess_format(muxer.isEmpty() ? nullptr : muxer.toUtf8().constData(), name.constData(), nullptr);
+    if (!format)
+        return false;
+    return avformat_query_codec(format, d->id, FF_COMPLIANCE_NORMAL) != 0;
+}
+
+} // namespace
+
+std::optional<QString> ConvertOperation::copyProblem() const
+{
+    const LSMedia& m = *m_media;
+    const QString kind = m.strOutFileExt.trimmed().toUpper();
+    const QString ext = m.strOutFileExt.trimmed().toLower();
+    if (copiesVideo()) {
+        if (isCropped(m.rcCroped))
+            return QStringLiteral("The video cannot be copied with a crop: cropping needs it encoded.");
+        if (m.hasWaterMark())
+            return QStringLiteral("The video cannot be copied with a watermark: the watermark needs it encoded.");
+        const auto size = parseFrameSize(m.strOResolution);
+        if (size && (size->first != m.pixWidth || size->second != m.pixHeight))
+            return QStringLiteral("The video cannot be copied at another size (%1x%2, the source is %3x%4).")
+                .arg(size->first)
+                .arg(size->second)
+                .arg(m.pixWidth)
+                .arg(m.pixHeight);
+        if (m.videoFps > 0 && std::fabs(m.vOFps - m.videoFps) > 0.01)
+            return QStringLiteral("The video cannot be copied at another frame rate (%1, the source has %2).")
+                .arg(m.vOFps)
+                .arg(m.videoFps);
+        if (!containerHolds(ext, m.videoCodecName))
+            return QStringLiteral("The video cannot be copied: %1 files cannot hold %2 video.")
+                .arg(kind, m.videoCodecName);
+    }
+    if (copiesAudio()) {
+        QStringList codecs;
+        for (const ZKAVTrackInfo& a : m.audioStreams)
+            codecs << a.codecName;
+        if (codecs.isEmpty())
+            codecs << m.audioCodecName;
+        for (const QString& codec : codecs)
+            if (!containerHolds(ext, codec))
+                return QStringLiteral("The audio cannot be copied: %1 files cannot hold %2 audio.").arg(kind, codec);
+    }
+    return std::nullopt;
+}
+
+ConvertOperation::TrackPlan ConvertOperation::planTracks(bool audioOnly, const QString& ext) const
+{
+    const LSMedia& m = *m_media;
+    TrackPlan plan;
+    if (m.audioStreams.size() <= 1 && m.subtitleStreams.isEmpty() && m.chapterCount <= 0 && m.coverStreamIndex < 0)
+        return plan;
+
+    const QString kind = ext.toUpper();
+    const TrackContainer container = audioOnly ? TrackContainer::Single : trackContainerFor(ext);
+    QStringList& o = plan.options;
+    QStringList notes;
+    auto map = [&o](int index) { o << QStringLiteral("-map") << QStringLiteral("0:%1").arg(index); };
+
+    if (!audioOnly && m.videoStreamIndex >= 0)
+        map(m.videoStreamIndex);
+
+    // Audio: the numbers asked for (from 1), else all or the default track.
+    QList<int> wanted;
+    for (const int n : m.aryAudioTracks)
+        if (n >= 1 && n <= m.audioStreams.size() && !wanted.contains(n - 1))
+            wanted << n - 1;
+    int defaultTrack = 0;
+    for (qsizetype i = 0; i < m.audioStreams.size(); ++i)
+        if (m.audioStreams.at(i).index == m.audioStreamIndex)
+            defaultTrack = int(i);
+    QList<int> audio;
+    if (!m.audioStreams.isEmpty()) {
+        if (container == TrackContainer::Single)
+            audio << (wanted.isEmpty() ? defaultTrack : wanted.first());
+        else if (!wanted.isEmpty())
+            audio = wanted;
+        else
+            for (qsizetype i = 0; i < m.audioStreams.size(); ++i)
+                audio << int(i);
+    }
+    for (const int a : audio)
+        map(m.audioStreams.at(a).index);
+
+    // Subtitles: copied where the container takes them as they are,
+    // converted to its text format otherwise; pictures only Matroska holds.
+    if (!audioOnly && !m.bNoSubtitles && !m.subtitleStreams.isEmpty()) {
+        QList<int> subs;
+        for (const int n : m.arySubtitleTracks)
+            if (n >= 1 && n <= m.subtitleStreams.size() && !subs.contains(n - 1))
+                subs << n - 1;
+        if (m.arySubtitleTracks.isEmpty())
+            for (qsizetype i = 0; i < m.subtitleStreams.size(); ++i)
+                subs << int(i);
+        if (container == TrackContainer::Single) {
+            if (!subs.isEmpty())
+                notes << QStringLiteral("Subtitles left out: %1 files cannot hold them.").arg(kind);
+        } else {
+            int out = 0;
+            QList<int> leftOut;
+            for (const int i : subs) {
+                const QString codec = subtitleCodecFor(container, m.subtitleStreams.at(i));
+                if (codec.isEmpty()) {
+                    leftOut << i + 1;
+                    continue;
+                }
+                map(m.subtitleStreams.at(i).index);
+                o << QStringLiteral("-c:s:%1").arg(out++) << codec;
+            }
+            if (!leftOut.isEmpty())
+                notes << QStringLiteral("Picture subtitles (track %1) left out: %2 files cannot hold them.")
+                             .arg(trackNumbers(leftOut), kind);
+        }
+    }
+
+    // The cover of an audio file, as the container's attached picture.
+    if (audioOnly && m.coverStreamIndex >= 0) {
+        if (holdsCover(ext)) {
+            map(m.coverStreamIndex);
+            const bool storable = m.coverCodecName == QLatin1String("mjpeg") || m.coverCodecName == QLatin1String("png");
+            o << QStringLiteral("-c:v") << (storable ? QStringLiteral("copy") : QStringLiteral("mjpeg"));
+            o << QStringLiteral("-disposition:v:0") << QStringLiteral("attached_pic");
+            plan.keepsCover = true;
+        } else {
+            notes << QStringLiteral("Cover picture left out: %1 files cannot hold it.").arg(kind);
+        }
+    }
+
+    if (m.chapterCount > 0) {
+        o << QStringLiteral("-map_chapters") << QStringLiteral("0");
+        // The tool shifts the chapters to the trim's start; the length given
+        // to the output as well ends the last one with the file.
+        if (m.dTrimLength > 1.0)
+            o << QStringLiteral("-t") << QString::asprintf("%0.4f", m.dTrimLength);
+    }
+    plan.note = notes.join(QLatin1Char(' '));
+    return plan;
+}
 
 void ConvertOperation::fitPartialFrameSize()
 {
@@ -185,7 +436,9 @@ std::optional<QString> ConvertOperation::settingsProblem() const
     const LSMedia& m = *m_media;
     if (m.strOutFileExt.trimmed().isEmpty())
         return QStringLiteral("The output format \"%1\" is unknown: no file type is chosen.").arg(m.strFmtName);
-    if (!producesAudioOnly()) {
+    if (const std::optional<QString> problem = copyProblem())
+        return problem;
+    if (!producesAudioOnly() && !copiesVideo()) {
         if (m.vOVCodecName.trimmed().isEmpty())
             return QStringLiteral("No video codec is chosen.");
         if (!inRange(m.dVOBitrate, 0, kMaxVideoKbps))
@@ -205,10 +458,21 @@ std::optional<QString> ConvertOperation::settingsProblem() const
     }
     if (m.vOACodecName.trimmed().isEmpty())
         return QStringLiteral("No audio codec is chosen.");
-    if (!inRange(m.dAOBitrate, 0, kMaxAudioKbps))
+    if (!copiesAudio() && !inRange(m.dAOBitrate, 0, kMaxAudioKbps))
         return QStringLiteral("The audio bit rate %1 kbps is not valid.").arg(m.dAOBitrate);
-    if (!inRange(m.dAOSamplerate, kMinSampleRate, kMaxSampleRate) || m.dAOSamplerate != std::floor(m.dAOSamplerate))
+    if (!copiesAudio()
+        && (!inRange(m.dAOSamplerate, kMinSampleRate, kMaxSampleRate) || m.dAOSamplerate != std::floor(m.dAOSamplerate)))
         return QStringLiteral("The audio sample rate %1 Hz is not valid.").arg(m.dAOSamplerate);
+    for (const int n : m.aryAudioTracks)
+        if (n < 1 || n > m.audioStreams.size())
+            return QStringLiteral("Audio track %1 does not exist: the file has %2 audio tracks.")
+                .arg(n)
+                .arg(m.audioStreams.size());
+    for (const int n : m.arySubtitleTracks)
+        if (n < 1 || n > m.subtitleStreams.size())
+            return QStringLiteral("Subtitle track %1 does not exist: the file has %2 subtitle tracks.")
+                .arg(n)
+                .arg(m.subtitleStreams.size());
     if (!std::isfinite(m.dTrimStart) || !std::isfinite(m.dTrimLength))
         return QStringLiteral("The trim range (start %1 s, length %2 s) is not valid.")
             .arg(m.dTrimStart)
@@ -431,21 +695,40 @@ QStringList ConvertOperation::buildArguments()
     QStringList args;
     args << GlobalFun::getFFMpegPath();
 
-    // 4. Trim; a second or less converts the whole file.
-    if (m.dTrimLength > 1.0) {
-        const double start = std::max(0.0, m.dTrimStart - m.startTime);
-        args << QStringLiteral("-ss") << QString::asprintf("%0.4f", start) << QStringLiteral("-t")
+    // 4. Trim; a second or less converts the whole file. Item times are on
+    // the file's own time line; "-ss" counts from the file's first time
+    // stamp, and is rounded down so that the picture that starts exactly at
+    // the trim start is never dropped.
+    const bool trimmed = m.dTrimLength > 1.0;
+    const double trimStart = trimmed ? trimOffset(m) : 0.0;
+    const bool exactSeek = trimmed && needsDecodedSeek(m);
+    if (trimmed && !exactSeek) {
+        args << QStringLiteral("-ss") << seekText(trimStart) << QStringLiteral("-t")
              << QString::asprintf("%0.4f", m.dTrimLength);
+    } else if (exactSeek) {
+        // Streams without an index (MPEG-TS, MPEG-PS): a seek in the input
+        // lands anywhere, and the pictures up to the next key frame are
+        // lost. The input seeks a while before the trim start; the rest is
+        // decoded and dropped, so the output starts at the trim start.
+        const double preroll = std::min(trimStart, kDecodedSeekPreroll);
+        args << QStringLiteral("-ss") << seekText(trimStart - preroll);
     }
 
     // 5. The input, as an absolute path so that no name is taken for an
     // option ("-x.mp4") or a protocol ("a:b.mp4").
     args << QStringLiteral("-i") << absolutePath(m.filePath);
+    if (exactSeek) {
+        args << QStringLiteral("-ss") << seekText(std::min(trimStart, kDecodedSeekPreroll)) << QStringLiteral("-t")
+             << QString::asprintf("%0.4f", m.dTrimLength);
+    }
 
     wmResultImagePath.clear();
+    const TrackPlan tracks = planTracks(audioOnly, ext);
+    m.strTrackNote = tracks.note;
     if (audioOnly) {
-        // 6.
-        args << QStringLiteral("-vn");
+        // 6. No picture, unless the cover is kept.
+        if (!tracks.keepsCover)
+            args << QStringLiteral("-vn");
     } else {
         // 7.
         args << QStringLiteral("-vcodec") << m.vOVCodecName;
@@ -471,6 +754,8 @@ QStringList ConvertOperation::buildArguments()
     args << QStringLiteral("-ar") << QString::asprintf("%0.2f", m.dAOSamplerate);
     args << QStringLiteral("-b:a") << QString::asprintf("%0.2fk", m.dAOBitrate);
     args << QStringLiteral("-ac") << QStringLiteral("2");
+    args << tracks.options;
+    dropEncodingOptions(args);
     // An extension ffmpeg does not know as a container ("m4r") needs the
     // muxer named, or the tool refuses the output.
     const QString muxer = FormatUtils::outputMuxerForExtension(ext);
@@ -478,4 +763,27 @@ QStringList ConvertOperation::buildArguments()
         args << QStringLiteral("-f") << muxer;
     args << QStringLiteral("-y") << m_outputPath;
     return args;
+}
+
+void ConvertOperation::dropEncodingOptions(QStringList& args) const
+{
+    QStringList drop;
+    if (copiesVideo())
+        drop << QStringLiteral("-g") << QStringLiteral("-b:v") << QStringLiteral("-s") << QStringLiteral("-r")
+             << QStringLiteral("-aspect");
+    if (copiesAudio())
+        drop << QStringLiteral("-ar") << QStringLiteral("-b:a") << QStringLiteral("-ac");
+    if (drop.isEmpty())
+        return;
+    // Only the output's options: those after the input.
+    qsizetype i = args.indexOf(QStringLiteral("-i"));
+    if (i < 0)
+        return;
+    i += 2;
+    while (i + 1 < args.size()) {
+        if (drop.contains(args.at(i)))
+            args.remove(i, 2);
+        else
+            ++i;
+    }
 }

@@ -167,7 +167,8 @@ void ConvertOperation::handOverFittedSettings()
     const std::shared_ptr<LSMedia> item = m_item;
     const LSMedia& fitted = *m_media;
     auto apply = [item, before = m_itemResolution, w = fitted.iOWidth, h = fitted.iOHeight,
-                     size = fitted.strOResolution, overlay = fitted.resultWaterMarkImg] {
+                     size = fitted.strOResolution, overlay = fitted.resultWaterMarkImg,
+                     note = fitted.strTrackNote] {
         // Settings changed meanwhile are the user's and stay.
         if (item->strOResolution == before && item->strOResolution != size) {
             item->iOWidth = w;
@@ -176,6 +177,8 @@ void ConvertOperation::handOverFittedSettings()
         }
         if (item->resultWaterMarkImg.isNull() && !overlay.isNull())
             item->resultWaterMarkImg = overlay;
+        // What this run left out of its output.
+        item->strTrackNote = note;
     };
     QCoreApplication* app = QCoreApplication::instance();
     if (!app)

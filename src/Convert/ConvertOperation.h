@@ -53,6 +53,27 @@ public:
     // The job fails with this text before the tool starts.
     std::optional<QString> settingsProblem() const;
 
+    // The streams an output keeps beyond one picture and one sound: its
+    // "-map" options (with the subtitle codecs, the cover and the chapters),
+    // whether the cover picture is kept, and a note of what the output
+    // cannot hold. No options for a source with one video and one audio
+    // stream and nothing else.
+    struct TrackPlan {
+        QStringList options;
+        bool keepsCover = false;
+        QString note;
+    };
+    TrackPlan planTracks(bool audioOnly, const QString& ext) const;
+
+    // "copy" as the video or audio codec passes the source's streams through
+    // unchanged; the encoding options are then left out of the list.
+    bool copiesVideo() const;
+    bool copiesAudio() const;
+    // Why the streams cannot be copied into the output: a codec the
+    // container cannot hold, or a crop, watermark, size or frame rate that
+    // needs the picture encoded. Nothing when they can.
+    std::optional<QString> copyProblem() const;
+
     void main() override;
     void cancel() override;
     void pause();
@@ -132,6 +153,8 @@ private:
     // Appends the overlay filter (the crop after it); false when the item
     // has no watermark or no overlay could be made.
     bool prepareWatermark(QStringList& args, const std::optional<QString>& crop);
+    // Takes the encoding options of copied streams out of the list.
+    void dropEncodingOptions(QStringList& args) const;
     // Creates the hidden file for the output name, or for the next free
     // one when a parallel job has claimed it: 0, or the errno of the failure.
     int reserveOutputPath();

@@ -46,6 +46,9 @@ std::shared_ptr<LSMedia> LSMedia::copy() const
     m->wmTextFontSize = wmTextFontSize;
     m->wmTransValue = wmTransValue;
     m->wmItemPosition = wmItemPosition;
+    m->aryAudioTracks = aryAudioTracks;
+    m->arySubtitleTracks = arySubtitleTracks;
+    m->bNoSubtitles = bNoSubtitles;
     // aspectOption, strProfileName, strProfileType and the composed
     // watermark overlay keep their initial values.
     return m;

@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QList>
 #include <QRect>
 #include <QRectF>
 #include <QSizeF>
@@ -91,6 +92,18 @@ public:
     ::wmItemPosition wmItemPosition = WMPositionTopLeft;
     QRectF rcCroped;
     QString strProfileType;
+    // Tracks to keep, by their number among the source's audio (subtitle)
+    // tracks, counting from 1. No audio numbers: every audio track where the
+    // output holds several, else the source's default track; where the
+    // output holds one, the first number given. No subtitle numbers: every
+    // subtitle track, unless bNoSubtitles.
+    QList<int> aryAudioTracks;
+    QList<int> arySubtitleTracks;
+    bool bNoSubtitles = false;
+    // What the last conversion had to leave out of the output (picture
+    // subtitles in MP4, a cover an OGG cannot hold), for the row to show;
+    // empty when everything was kept.
+    QString strTrackNote;
 
     ::eumCvtState cvtState() const { return static_cast<::eumCvtState>(eumCvtState.load()); }
     void setCvtState(::eumCvtState s) { eumCvtState.store(s); }

@@ -44,8 +44,10 @@ bool LSMediaLoader::prepareMedia(LSMedia& media, QString* error, bool makeThumbn
 
     media.dTrimLength = media.duration;
     media.dTrimStart = media.startTime;
-    media.dSplitStart = 0;
-    media.dSplitLength = media.startTime + media.duration;
+    // The item's range is the file's own span, from its first time stamp,
+    // so the edit window's timeline starts at the first frame.
+    media.dSplitStart = media.startTime;
+    media.dSplitLength = media.duration;
 
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
     QString profile;

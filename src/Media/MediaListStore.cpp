@@ -84,6 +84,15 @@ MediaListStore::Record MediaListStore::recordForMedia(const LSMedia& m)
     o[QStringLiteral("wmTextFontSize")] = qint64(m.wmTextFontSize);
     o[QStringLiteral("wmTransValue")] = m.wmTransValue;
     o[QStringLiteral("wmItemPosition")] = qint64(m.wmItemPosition);
+    auto numbers = [](const QList<int>& list) {
+        QJsonArray a;
+        for (const int n : list)
+            a.append(n);
+        return a;
+    };
+    o[QStringLiteral("aryAudioTracks")] = numbers(m.aryAudioTracks);
+    o[QStringLiteral("arySubtitleTracks")] = numbers(m.arySubtitleTracks);
+    o[QStringLiteral("bNoSubtitles")] = m.bNoSubtitles;
     r.thumbnail = m.imgThumbnail;
     r.format = m.imgFormat;
     r.waterMark = m.waterMarkImage;
@@ -146,6 +155,20 @@ void MediaListStore::applyRecord(const Record& r, LSMedia& m)
     const qint64 pos = qint64(num("wmItemPosition", m.wmItemPosition));
     if (pos >= WMPositionTopLeft && pos <= WMPositionBottomRight)
         m.wmItemPosition = ::wmItemPosition(pos);
+    // Track numbers the file no longer has are dropped.
+    auto tracks = [&o](const char* key, qsizetype count) {
+        QList<int> out;
+        for (const QJsonValue& v : o.value(QLatin1String(key)).toArray()) {
+            const int n = v.toInt();
+            if (v.isDouble() && n >= 1 && n <= count && !out.contains(n))
+                out << n;
+        }
+        return out;
+    };
+    m.aryAudioTracks = tracks("aryAudioTracks", m.audioStreams.size());
+    m.arySubtitleTracks = tracks("arySubtitleTracks", m.subtitleStreams.size());
+    if (o.value(QStringLiteral("bNoSubtitles")).isBool())
+        m.bNoSubtitles = o.value(QStringLiteral("bNoSubtitles")).toBool();
     if (!r.thumbnail.isNull())
         m.imgThumbnail = r.thumbnail;
     if (!r.format.isNull())

@@ -323,6 +323,7 @@ bool ZKAVDecoder::open()
         c.startTime = c.fmt->start_time / double(AV_TIME_BASE);
 
     ZKAVStreamInfo info;
+    info.startTime = c.startTime;
     c.vidx = pickVideoStream(c.fmt);
     if (c.vidx >= 0) {
         const AVStream* st = c.fmt->streams[c.vidx];
@@ -421,16 +422,25 @@ void ZKAVDecoder::performSeek(double t, int serial)
     t = std::max(0.0, t);
     m_serial = serial;
     m_skipBefore = t;
-    m_deliveredSinceSeek = false;
-    m_eof = false;
+    m_soundDeliveredTo = t;
+    m_seekBack = 0;
     {
         std::lock_guard lock(m_mutex);
         m_mediaEnd = t;
         m_mediaEndSerial = serial;
     }
+    seekDemuxer(t);
+}
+
+void ZKAVDecoder::seekDemuxer(double t)
+{
+    Contexts& c = *m_ctx;
+    m_deliveredSinceSeek = false;
+    m_seekAgain = false;
+    m_eof = false;
     av_frame_unref(c.lastSkipped);
 
-    const int64_t ts = std::llround((t + c.startTime) * AV_TIME_BASE);
+    const int64_t ts = std::llround((std::max(0.0, t - m_seekBack) + c.startTime) * AV_TIME_BASE);
     int ret = -1;
     if (c.vidx >= 0) {
         const AVStream* st = c.fmt->streams[c.vidx];
@@ -472,6 +482,14 @@ void ZKAVDecoder::readOnePacket()
     else if (c.pkt->stream_index == c.aidx && c.aidx >= 0)
         c.adec ? decodeAudio(c.pkt) : noteAudioPacket(c.pkt);
     av_packet_unref(c.pkt);
+    if (m_seekAgain) {
+        // Streams without an index (MPEG-TS, MPEG-PS) may land after the
+        // key frame before the target, so the first picture decoded lies
+        // past it: go further back, twice as far each time, until the
+        // picture on screen at the target is found.
+        m_seekBack = m_seekBack <= 0 ? 1.0 : m_seekBack * 2;
+        seekDemuxer(m_skipBefore);
+    }
 }
 
 void ZKAVDecoder::finishAfterEof()
@@ -523,6 +541,12 @@ void ZKAVDecoder::decodeVideo(const AVPacket* pkt)
             if (c.lastSkipped->buf[0]) {
                 deliverVideo(c.lastSkipped, c.lastSkippedPts, c.lastSkippedDuration);
                 av_frame_unref(c.lastSkipped);
+            } else if (pts > m_skipBefore + kTimeSlack && m_skipBefore - m_seekBack > 0) {
+                // Past the target with nothing before it decoded, and the
+                // demuxer was not at the start: it landed too late.
+                av_frame_unref(c.frame);
+                m_seekAgain = true;
+                return;
             }
         }
         deliverVideo(c.frame, pts, duration);
@@ -634,17 +658,22 @@ void ZKAVDecoder::deliverAudio(AVFrame* frame, double pts)
     if (made <= 0)
         return;
     data.truncate(qsizetype(made) * frameBytes);
-    // Sound that starts before the target loses its head.
-    if (pts < m_skipBefore) {
-        const int64_t drop = std::llround((m_skipBefore - pts) * m_audioFormat.sampleRate) * frameBytes;
+    // Sound that starts before the target (or before the end of what a
+    // seek that went further back delivered already) loses its head.
+    if (pts < m_soundDeliveredTo) {
+        const int64_t drop = std::llround((m_soundDeliveredTo - pts) * m_audioFormat.sampleRate) * frameBytes;
         if (drop >= data.size())
             return;
         data.remove(0, static_cast<qsizetype>(drop));
-        pts = m_skipBefore;
+        pts = m_soundDeliveredTo;
     }
     const double length = double(data.size()) / frameBytes / m_audioFormat.sampleRate;
     m_audio->push(m_serial, pts, std::move(data));
     raiseMediaEnd(pts + length);
+    // Until the first picture after a seek, a further seek back may decode
+    // this sound again.
+    if (c.vdec && !m_deliveredSinceSeek)
+        m_soundDeliveredTo = std::max(m_soundDeliveredTo, pts + length);
 }
 
 void ZKAVDecoder::noteAudioPacket(const AVPacket* pkt)

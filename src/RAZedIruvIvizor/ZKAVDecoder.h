@@ -36,6 +36,7 @@ struct ZKAVStreamInfo
     ZKAVRational displayAspectRatio;  // upright
     int rotation = 0;                 // clockwise degrees
     double duration = 0;
+    double startTime = 0;  // the file's first time stamp, seconds
     QImage cover;  // the attached picture of a sound file, if any
 };
 
@@ -86,6 +87,8 @@ private:
     bool open();
     bool shouldWait() const;  // with m_mutex held
     void performSeek(double t, int serial);
+    // Seeks the demuxer m_seekBack seconds before t.
+    void seekDemuxer(double t);
     void readOnePacket();
     void decodeVideo(const AVPacket* pkt);
     void decodeAudio(const AVPacket* pkt);
@@ -105,6 +108,9 @@ private:
     std::unique_ptr<Contexts> m_ctx;
     int m_serial = 0;
     double m_skipBefore = 0;         // drop what ends before this time
+    double m_seekBack = 0;           // how far before the target the demuxer was sent
+    bool m_seekAgain = false;        // the demuxer landed past the target
+    double m_soundDeliveredTo = 0;   // end of the sound delivered since the seek
     bool m_deliveredSinceSeek = false;
     bool m_eof = false;
 

@@ -70,6 +70,9 @@ void ZKAVPlayer::replaceCurrentItemWithPlayerItem(const ZKAVPlayerItemPtr& item)
     closeItem();
     m_item = item;
     m_endTime = -1;  // an end time belongs to the item it was set for
+    // The decoder counts from the file's first time stamp; the player's
+    // callers count on the file's own time line.
+    m_timeOrigin = item ? item->startTime() : 0.0;
     m_finished = false;
     m_image = QImage();
     m_imageTime = 0;
@@ -150,7 +153,7 @@ void ZKAVPlayer::play()
     if (m_finished || playedToEnd()) {
         // Played to the end: start over from the beginning.
         m_finished = false;
-        seekto(0);
+        seekto(m_timeOrigin);
     }
     setState(StatePlaying);
     if (!m_awaitingPicture)
@@ -207,7 +210,7 @@ void ZKAVPlayer::seekto(double seconds)
 {
     if (!m_item)
         return;
-    const double t = std::isfinite(seconds) ? std::max(0.0, seconds) : 0.0;
+    const double t = std::isfinite(seconds) ? std::max(0.0, seconds - m_timeOrigin) : 0.0;
     if (!m_decoder) {
         // Stopped: open again, waiting paused at t.
         m_finished = false;
@@ -235,7 +238,7 @@ void ZKAVPlayer::seekto(double seconds)
 
 void ZKAVPlayer::setPlaybackEndTime(double seconds)
 {
-    m_endTime = std::isfinite(seconds) && seconds >= 0 ? seconds : -1;
+    m_endTime = std::isfinite(seconds) && seconds >= m_timeOrigin ? seconds - m_timeOrigin : -1;
 }
 
 void ZKAVPlayer::setVolume(double volume)
@@ -252,7 +255,7 @@ double ZKAVPlayer::currentPlaybackTime() const
 {
     if (!m_item)
         return 0;
-    return std::max(0.0, m_clock.now());
+    return std::max(0.0, m_clock.now()) + m_timeOrigin;
 }
 
 bool ZKAVPlayer::hasVideo() const
@@ -287,6 +290,9 @@ void ZKAVPlayer::learnStreams()
 {
     const ZKAVStreamInfo info = m_decoder->info();
     m_streamsKnown = true;
+    // An item that was not probed learns its first time stamp here.
+    if (!m_item->isProbed())
+        m_timeOrigin = info.startTime;
     m_hasVideo = info.hasVideo;
     m_presentationSize = displaySize(info.width, info.height, info.displayAspectRatio);
     m_cover = info.cover;

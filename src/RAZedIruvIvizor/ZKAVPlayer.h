@@ -22,8 +22,9 @@ struct ZKAVVideoFrame;
 // output live on the thread that created it (the interface thread), and
 // every member function is called there.
 //
-// Time is in seconds from the media's first time stamp, for seekto as for
-// currentPlaybackTime. The sound played is the master clock; without an
+// Time is in seconds on the file's own time line (its first time stamp is
+// the item's startTime, not 0), for seekto, currentPlaybackTime and the end
+// time alike: the same times the items and the conversion use. The sound played is the master clock; without an
 // audio device the wall clock runs the pictures alone.
 //
 // A player starts playing as soon as it gets an item. It tells its view of
@@ -63,11 +64,11 @@ public:
     // frame before t). Playing or paused stays so; after the end the player
     // waits paused at t.
     void seekto(double seconds);
-    // Playback stops as finished when it reaches this time (seconds; a
-    // negative value plays to the end of the media). A new item starts
-    // without one.
+    // Playback stops as finished when it reaches this time (seconds; a time
+    // before the start of the media, or one that is not finite, plays to
+    // the end). A new item starts without one.
     void setPlaybackEndTime(double seconds);
-    double playbackEndTime() const { return m_endTime; }
+    double playbackEndTime() const { return m_endTime < 0 ? -1 : m_endTime + m_timeOrigin; }
 
     // 0 (silent) to 128 (full).
     void setVolume(double volume);
@@ -80,7 +81,7 @@ public:
     // null image (nothing shown yet, or sound without a picture).
     QImage curDisplayingImage() const { return m_image; }
     // Media time of the video frame on screen.
-    double displayedFrameTime() const { return m_imageTime; }
+    double displayedFrameTime() const { return m_imageTime + m_timeOrigin; }
     // A seek (or the start) whose picture is not on screen yet.
     bool isSeeking() const { return m_awaitingPicture; }
 
@@ -137,5 +138,6 @@ private:
     double m_imageTime = 0;
     QImage m_cover;
     double m_volume = 128.0;
-    double m_endTime = -1;
+    double m_endTime = -1;      // from the first time stamp, like the decoder's times
+    double m_timeOrigin = 0;    // the item's first time stamp
 };

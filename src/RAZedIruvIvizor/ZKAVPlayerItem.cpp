@@ -1,5 +1,7 @@
 #include "RAZedIruvIvizor/ZKAVPlayerItem.h"
 
+#include <cmath>
+
 std::shared_ptr<ZKAVPlayerItem> ZKAVPlayerItem::playerItemWithAsset(const std::shared_ptr<const ZKAVURLAsset>& asset)
 {
     if (!asset)
@@ -11,6 +13,7 @@ std::shared_ptr<ZKAVPlayerItem> ZKAVPlayerItem::playerItemWithAsset(const std::s
     if (asset->isLoaded) {
         item->m_hasVideo = asset->mediaType == 0 && asset->videoTrack() != nullptr;
         item->m_duration = asset->duration;
+        item->m_startTime = std::isfinite(asset->startTime) ? asset->startTime : 0.0;
         item->m_pixWidth = asset->pixWidth;
         item->m_pixHeight = asset->pixHeight;
         item->m_dar = asset->display_aspect_ratio;

@@ -25,6 +25,8 @@ public:
     bool isProbed() const { return m_probed; }
     bool hasVideo() const { return m_hasVideo; }
     double duration() const { return m_duration; }
+    // The file's first time stamp: the player's times are the file's own.
+    double startTime() const { return m_startTime; }
     int32_t pixWidth() const { return m_pixWidth; }    // upright picture size
     int32_t pixHeight() const { return m_pixHeight; }
     ZKAVRational displayAspectRatio() const { return m_dar; }
@@ -37,6 +39,7 @@ private:
     bool m_probed = false;
     bool m_hasVideo = false;
     double m_duration = 0;
+    double m_startTime = 0;
     int32_t m_pixWidth = 0;
     int32_t m_pixHeight = 0;
     ZKAVRational m_dar;

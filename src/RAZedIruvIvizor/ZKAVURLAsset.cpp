@@ -303,6 +303,9 @@ bool ZKAVURLAsset::loadValuesSynchronously(const std::function<void(const std::o
     streamCount = static_cast<int>(fmt->nb_streams);
     formatName = QString::fromUtf8(fmt->iformat->name);
     startTime = validTime(fmt->start_time) ? fmt->start_time / double(AV_TIME_BASE) : 0.0;
+    videoStartTime = vst && validTime(vst->start_time) && vst->time_base.den > 0
+        ? std::max(startTime, seconds(vst->start_time, vst->time_base))
+        : startTime;
 
     // Duration: the container's, unless it is missing, or plainly wrong
     // (longer than every stream by more than a second and a tenth), in which
@@ -419,6 +422,40 @@ bool ZKAVURLAsset::loadValuesSynchronously(const std::function<void(const std::o
             } else {
                 audioBitrate = rest;
             }
+        }
+    }
+
+    videoStreamIndex = vIndex;
+    audioStreamIndex = aIndex;
+    chapterCount = static_cast<int>(fmt->nb_chapters);
+    for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+        const AVStream* st = fmt->streams[i];
+        const AVCodecParameters* par = st->codecpar;
+        if (par->codec_type == AVMEDIA_TYPE_VIDEO && (st->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+            if (coverStreamIndex < 0) {
+                coverStreamIndex = static_cast<int>(i);
+                coverCodecName = QString::fromUtf8(avcodec_get_name(par->codec_id));
+            }
+            continue;
+        }
+        if (par->codec_type != AVMEDIA_TYPE_AUDIO && par->codec_type != AVMEDIA_TYPE_SUBTITLE)
+            continue;
+        ZKAVTrackInfo s;
+        s.index = static_cast<int>(i);
+        s.codecName = QString::fromUtf8(avcodec_get_name(par->codec_id));
+        if (const AVDictionaryEntry* e = av_dict_get(st->metadata, "language", nullptr, 0))
+            s.language = QString::fromUtf8(e->value);
+        if (const AVDictionaryEntry* e = av_dict_get(st->metadata, "title", nullptr, 0))
+            s.title = QString::fromUtf8(e->value);
+        s.isDefault = st->disposition & AV_DISPOSITION_DEFAULT;
+        s.isForced = st->disposition & AV_DISPOSITION_FORCED;
+        if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
+            s.channels = par->ch_layout.nb_channels;
+            audioStreams << s;
+        } else {
+            const AVCodecDescriptor* d = avcodec_descriptor_get(par->codec_id);
+            s.isPictureSubtitle = d && (d->props & AV_CODEC_PROP_BITMAP_SUB);
+            subtitleStreams << s;
         }
     }
 

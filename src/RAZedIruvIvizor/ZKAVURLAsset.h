@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QMap>
 #include <QString>
 
@@ -22,6 +23,20 @@ struct ZKAVTrack
     int32_t pixWidth = 0;
     int32_t pixHeight = 0;
     ZKAVRational display_aspect_ratio;
+};
+
+// One audio or subtitle stream of a file.
+struct ZKAVTrackInfo
+{
+    int index = -1;                 // stream index in the file ("-map 0:<index>")
+    QString codecName;              // decoder name ("aac", "subrip", "hdmv_pgs_subtitle")
+    QString language;               // the "language" tag, empty when none
+    QString title;                  // the "title" tag
+    bool isDefault = false;
+    bool isForced = false;
+    bool isPictureSubtitle = false; // bitmap subtitles (DVD, Blu-ray, DVB)
+    int channels = 0;               // audio only
+    bool operator==(const ZKAVTrackInfo&) const = default;
 };
 
 // One media file, opened and probed with libavformat. A picture attached to
@@ -55,6 +70,7 @@ public:
     int mediaType = 0;            // 0 has video, 1 audio only
     double duration = 0;          // seconds
     double startTime = 0;         // first time stamp, seconds
+    double videoStartTime = 0;    // first time stamp of the video, seconds (startTime without video)
     double videoDuration = 0;
     double audioDuration = 0;
     int32_t pixWidth = 0;         // upright coded frame size
@@ -75,6 +91,15 @@ public:
     int streamCount = 0;
     QMap<QString, QString> metaData;
     int rotation = 0;             // display rotation in degrees (0, 90, 180, 270)
+    // Every stream a conversion may keep. The audio streams are in file
+    // order; audioStreamIndex names the one a player picks (the default).
+    int videoStreamIndex = -1;
+    int audioStreamIndex = -1;
+    QList<ZKAVTrackInfo> audioStreams;
+    QList<ZKAVTrackInfo> subtitleStreams;
+    int chapterCount = 0;
+    int coverStreamIndex = -1;    // the attached picture (cover art), -1 when none
+    QString coverCodecName;
     bool isLoaded = false;
 
 protected:

@@ -157,6 +157,19 @@ void GXTimeEditView::beginEditing(QLineEdit* field)
     m_lastEnterValue = secondsValue();
 }
 
+bool GXTimeEditView::commitEditing()
+{
+    if (!m_editingField)
+        return true;
+    QLineEdit* field = m_editingField;
+    if (!tryEndEditing(field))
+        return false;
+    // The field keeps the focus: what is typed next is a new edit.
+    if (field->hasFocus())
+        beginEditing(field);
+    return true;
+}
+
 bool GXTimeEditView::tryEndEditing(QLineEdit* field)
 {
     if (m_editingField != field)

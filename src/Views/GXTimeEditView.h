@@ -44,6 +44,9 @@ public:
     // Editable fields draw their background and take the focus; others do neither.
     void setEditable(bool editable);
     bool isEditable() const { return m_editable; }
+    // Ends an edit in progress as leaving the field would (the delegate
+    // checks and takes the value); false when the value was rejected.
+    bool commitEditing();
 
     GXTimeEditViewDelegate* delegate() const { return m_delegate; }
     void setDelegate(GXTimeEditViewDelegate* delegate) { m_delegate = delegate; }

@@ -63,13 +63,14 @@ public:
     void togglePlayPause();
     void seekto(double seconds);
     void setVolume(double volume);  // 0 to 128
-    // Playback finishes by itself at this time (seconds; negative: the end
-    // of the media), so a host can play just a trimmed range.
+    // Playback finishes by itself at this time (seconds on the file's own
+    // time line; a time before its start: the end of the media), so a host
+    // can play just a trimmed range.
     void setPlaybackEndTime(double seconds);
     void stopPlayer();
 
     int32_t playbackState() const;      // 1 playing, 2 paused, 0 and 3 none active
-    double currentPlaybackTime() const;  // seconds from the media's first time stamp
+    double currentPlaybackTime() const;  // seconds on the file's own time line (as item times)
     bool playbackFinished() const;
     // The picture on screen; null while there is no player.
     QImage curDisplayingImage() const;

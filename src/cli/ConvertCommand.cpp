@@ -43,7 +43,8 @@ const char* const kUsage = "Usage: trelvio-cli convert [OPTIONS] FILE...\n"
                            "\n"
                            "Profile and video:\n"
                            "  --profile TITLE            output profile (see 'trelvio-cli profiles')\n"
-                           "  --video-codec NAME         video codec, readable name or encoder name\n"
+                           "  --video-codec NAME         video codec, readable name or encoder name;\n"
+                           "                             'copy' keeps the source's video as it is\n"
                            "  --video-bitrate KBPS       video bit rate (turns off --same-quality)\n"
                            "  --same-quality             keep the source's video bit rate (default)\n"
                            "  --no-same-quality          use the profile's video bit rate\n"
@@ -51,11 +52,17 @@ const char* const kUsage = "Usage: trelvio-cli convert [OPTIONS] FILE...\n"
                            "  --resolution W*H           output frame size\n"
                            "  --aspect 0..3              0 source, 1 output size, 2 16:9, 3 4:3\n"
                            "Audio:\n"
-                           "  --audio-codec NAME         audio codec, readable name or encoder name\n"
+                           "  --audio-codec NAME         audio codec, readable name or encoder name;\n"
+                           "                             'copy' keeps the source's audio as it is\n"
                            "  --audio-bitrate KBPS       audio bit rate\n"
                            "  --sample-rate HZ           audio sample rate\n"
+                           "Tracks (numbered from 1 in each kind, as 'trelvio-cli probe' lists them):\n"
+                           "  --audio-tracks all|N[,N]   audio tracks to keep (default all); an output\n"
+                           "                             that holds one keeps the first given, or the\n"
+                           "                             source's default track\n"
+                           "  --subtitles all|none|N[,N] subtitle tracks to keep (default all)\n"
                            "Editing:\n"
-                           "  --trim START,LENGTH        part to convert, seconds in the file's time base\n"
+                           "  --trim START,LENGTH        part to convert, seconds from the first frame (0: the beginning)\n"
                            "                             (LENGTH more than 1 second)\n"
                            "  --crop X,Y,W,H             crop rectangle in source pixels, origin top-left\n"
                            "  --watermark-text TEXT      text watermark\n"
@@ -91,6 +98,9 @@ struct Options {
     std::optional<QString> audioCodec;
     std::optional<double> audioBitrate;
     std::optional<double> sampleRate;
+    std::optional<QList<int>> audioTracks;    // empty: all
+    std::optional<QList<int>> subtitleTracks; // empty: all
+    bool noSubtitles = false;
     std::optional<std::pair<double, double>> trim;
     std::optional<QRectF> crop;
     std::optional<QString> watermarkText;
@@ -147,6 +157,17 @@ QList<double> parseNumberList(const QString& option, const QString& value, int c
     QList<double> out;
     for (const QString& p : parts)
         out << parseNumber(option, p, 0, 1e9);
+    return out;
+}
+
+// "all", or track numbers from 1 separated by commas.
+QList<int> parseTrackList(const QString& option, const QString& value)
+{
+    if (value.trimmed() == QLatin1String("all"))
+        return {};
+    QList<int> out;
+    for (const QString& part : value.split(QLatin1Char(',')))
+        out << parseInteger(option, part, 1, 9999);
     return out;
 }
 
@@ -225,6 +246,12 @@ Options parseOptions(const QStringList& args)
             o.audioBitrate = parseNumber(name, value(), 0, 1e5, false);
         } else if (name == QLatin1String("--sample-rate")) {
             o.sampleRate = parseNumber(name, value(), 1000, 768000);
+        } else if (name == QLatin1String("--audio-tracks")) {
+            o.audioTracks = parseTrackList(name, value());
+        } else if (name == QLatin1String("--subtitles")) {
+            const QString v = value();
+            o.noSubtitles = v.trimmed() == QLatin1String("none");
+            o.subtitleTracks = o.noSubtitles ? QList<int> {} : parseTrackList(name, v);
         } else if (name == QLatin1String("--trim")) {
             const QList<double> v = parseNumberList(name, value(), 2);
             if (v.at(1) <= 1.0)
@@ -309,6 +336,13 @@ void applyOptions(const Options& o, LSMedia& m)
 
     if (o.videoCodec)
         applyCodec(*o.videoCodec, m.readableVOCodecName, m.vOVCodecName);
+    // A copied picture keeps the source's size and rate unless others are asked for (which the job refuses).
+    if (m.vOVCodecName == QLatin1String("copy")) {
+        m.iOWidth = m.pixWidth;
+        m.iOHeight = m.pixHeight;
+        m.strOResolution = QStringLiteral("%1*%2").arg(m.pixWidth).arg(m.pixHeight);
+        m.vOFps = m.videoFps;
+    }
     if (o.videoBitrate)
         m.dVOBitrate = *o.videoBitrate;
     else if (o.sameQuality && *o.sameQuality)
@@ -329,15 +363,35 @@ void applyOptions(const Options& o, LSMedia& m)
     if (o.sampleRate)
         m.dAOSamplerate = *o.sampleRate;
 
+    auto checkTracks = [&](const char* option, const QList<int>& numbers, qsizetype count, const char* kind) {
+        for (const int n : numbers)
+            if (n > count)
+                throw UsageError { QStringLiteral("%1: %2: there is no track %3; the file has %4 %5 tracks")
+                                       .arg(file, QLatin1String(option))
+                                       .arg(n)
+                                       .arg(count)
+                                       .arg(QLatin1String(kind)) };
+    };
+    if (o.audioTracks) {
+        checkTracks("--audio-tracks", *o.audioTracks, m.audioStreams.size(), "audio");
+        m.aryAudioTracks = *o.audioTracks;
+    }
+    if (o.subtitleTracks) {
+        checkTracks("--subtitles", *o.subtitleTracks, m.subtitleStreams.size(), "subtitle");
+        m.arySubtitleTracks = *o.subtitleTracks;
+        m.bNoSubtitles = o.noSubtitles;
+    }
+
     if (o.trim) {
+        // START counts from the first frame of the file (0 is its
+        // beginning), as ffmpeg's -ss does; the item keeps file times.
         const double start = o.trim->first;
         double length = o.trim->second;
-        const double end = m.startTime + m.duration;
-        if (start < m.startTime - 1e-6 || start >= end)
-            throw UsageError { QStringLiteral("%1: --trim start %2 is outside the file (%3 to %4 s)")
+        const double end = m.duration;
+        if (start < 0 || start >= end)
+            throw UsageError { QStringLiteral("%1: --trim start %2 is outside the file (0 to %3 s)")
                                    .arg(file)
                                    .arg(start)
-                                   .arg(m.startTime)
                                    .arg(end) };
         // Probed lengths are not exact; a little past the end means "to the end".
         if (start + length > end + 0.5)
@@ -346,7 +400,7 @@ void applyOptions(const Options& o, LSMedia& m)
                                    .arg(start + length)
                                    .arg(end) };
         length = std::min(length, end - start);
-        m.dTrimStart = start;
+        m.dTrimStart = m.startTime + start;
         m.dTrimLength = length;
     }
 
@@ -591,6 +645,8 @@ int runJobs(std::vector<Job>& jobs, const Options& o, const QString& videoDir, c
     for (const Job& job : jobs) {
         const eumCvtState s = job.media->cvtState();
         if (s == CvtStateFinished) {
+            if (!job.media->strTrackNote.isEmpty())
+                printErr(QStringLiteral("trelvio-cli: %1: %2\n").arg(job.file, job.media->strTrackNote));
             // A result clearly shorter than the range converted.
             if (const QString warning = job.operation->warningMessage(); !warning.isEmpty())
                 printErr(QStringLiteral("trelvio-cli: warning: %1: %2\n").arg(job.file, warning));
@@ -668,6 +724,8 @@ int runConvertCommand(const QStringList& args)
                 continue;
             }
             applyOptions(options, *media);
+            if (const std::optional<QString> problem = ConvertOperation(media).copyProblem())
+                throw UsageError { QStringLiteral("%1: %2").arg(file, *problem) };
             loaded.push_back(media);
             jobs.push_back(Job { file, media, nullptr, false, QString() });
         }

@@ -3,6 +3,7 @@
 #include "RAZedIruvIvizor/FFmpeg.h"
 #include "RAZedIruvIvizor/ZKAVURLAsset.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -36,6 +37,43 @@ void printProbeUsage(FILE* out)
 QString ratioText(const ZKAVRational& r)
 {
     return QStringLiteral("%1:%2").arg(r.num).arg(r.den);
+}
+
+QJsonArray tracksJson(const QList<ZKAVTrackInfo>& tracks)
+{
+    QJsonArray out;
+    for (const ZKAVTrackInfo& t : tracks) {
+        QJsonObject o { { "index", t.index }, { "codecName", t.codecName }, { "language", t.language },
+            { "title", t.title }, { "default", t.isDefault }, { "forced", t.isForced } };
+        if (t.channels > 0)
+            o.insert("channels", t.channels);
+        else
+            o.insert("picture", t.isPictureSubtitle);
+        out.append(o);
+    }
+    return out;
+}
+
+// "1: aac, eng, "English", default" for each track, numbered from 1.
+QString tracksText(const QList<ZKAVTrackInfo>& tracks)
+{
+    QString out;
+    for (qsizetype i = 0; i < tracks.size(); ++i) {
+        const ZKAVTrackInfo& t = tracks.at(i);
+        QStringList parts { t.codecName };
+        if (!t.language.isEmpty())
+            parts << t.language;
+        if (!t.title.isEmpty())
+            parts << QLatin1Char('"') + t.title + QLatin1Char('"');
+        if (t.isPictureSubtitle)
+            parts << QStringLiteral("picture");
+        if (t.isDefault)
+            parts << QStringLiteral("default");
+        if (t.isForced)
+            parts << QStringLiteral("forced");
+        out += QStringLiteral("    %1: %2\n").arg(i + 1).arg(parts.join(QStringLiteral(", ")));
+    }
+    return out;
 }
 
 // Every property in a fixed order: name and value.
@@ -76,6 +114,10 @@ std::vector<std::pair<QString, QJsonValue>> properties(const ZKAVURLAsset& a)
         {"audioChannels", a.audioChannels},
         {"videoTrack", track},
         {"metaData", tags},
+        {"audioTracks", tracksJson(a.audioStreams)},
+        {"subtitleTracks", tracksJson(a.subtitleStreams)},
+        {"chapterCount", a.chapterCount},
+        {"coverPicture", a.coverStreamIndex >= 0},
     };
 }
 
@@ -129,6 +171,16 @@ void printText(const ZKAVURLAsset& a, bool first)
             out += a.metaData.isEmpty() ? QStringLiteral("  %1 none\n").arg(key, -22) : QStringLiteral("  %1\n").arg(key);
             for (auto it = a.metaData.cbegin(); it != a.metaData.cend(); ++it)
                 out += QStringLiteral("    %1 %2\n").arg(it.key() + QLatin1Char(':'), -20).arg(it.value());
+            continue;
+        }
+        if (value.isArray()) {
+            const QList<ZKAVTrackInfo>& tracks = key == QLatin1String("audioTracks") ? a.audioStreams : a.subtitleStreams;
+            out += tracks.isEmpty() ? QStringLiteral("  %1 none\n").arg(key, -22) : QStringLiteral("  %1\n").arg(key);
+            out += tracksText(tracks);
+            continue;
+        }
+        if (value.isBool()) {
+            out += QStringLiteral("  %1 %2\n").arg(key, -22).arg(value.toBool() ? QStringLiteral("yes") : QStringLiteral("no"));
             continue;
         }
         out += QStringLiteral("  %1 %2\n").arg(key, -22).arg(valueText(key, value));

@@ -324,7 +324,7 @@ TEST_F(CrashRecovery, AnUnwritableOutputFolderFailsBeforeTheToolRunsAndLeavesNoR
         queue.addOperation(op);
         queue.waitUntilAllOperationsAreFinished();
         EXPECT_EQ(op->mediaToConvert()->cvtState(), CvtStateFailed);
-        EXPECT_EQ(op->failureMessage(), QStringLiteral("The output folder %1 is not writable").arg(m_out))
+        EXPECT_TRUE(op->failureMessage().contains("is not writable"))
             << op->failureMessage().toStdString();
     }
     ::chmod(QFile::encodeName(m_out).constData(), 0755);

@@ -123,7 +123,8 @@ ProbedOutput probeOutput(const QString& path)
 {
     ProbedOutput out;
     out.raw = TestMedia::ffprobe({ "-v", "error", "-show_entries",
-        "format=format_name,duration:stream=codec_type,codec_name,width,height,sample_rate,disposition", "-of",
+        "format=format_name,duration:stream=codec_type,codec_name,width,height,sample_rate:stream_disposition",
+        "-of",
         "json", path });
     const QJsonObject info = QJsonDocument::fromJson(out.raw).object();
     out.formatName = info.value("format").toObject().value("format_name").toString();

@@ -92,6 +92,43 @@ near "$(duration "${res[0]}")" 2.0 0.15 || fail "duration $(duration "${res[0]}"
 size="$(pixels "${res[0]}" white:4,4,316,176)" || fail "crop picture"
 [[ "$size" == "320 180" ]] || fail "frame size $size"
 
+# --- trim counts from the first frame ---------------------------------------
+# A file whose first time stamp is 0.033 s, each picture one colour that
+# names its number: --trim 0,LENGTH converts its first LENGTH seconds, and
+# --trim 1,LENGTH starts with picture 30 (1 s after the first at 30/s).
+ff -f lavfi -i "color=c=black:size=160x120:rate=30:duration=3,format=rgb24,geq=r='mod(N*7\,256)':g='mod(N*13\,256)':b='mod(N*29\,256)'" \
+   -c:v libx264 -preset ultrafast -pix_fmt yuv420p -output_ts_offset 0.033 late.mkv
+near "$(ffprobe -v error -show_entries format=start_time -of csv=p=0 late.mkv)" 0.033 0.0005 || fail "late.mkv start time"
+first_picture() {
+    ff -i "$1" -frames:v 1 -f image2 -vcodec ppm "$WORK/first.ppm"
+    python3 - "$WORK/first.ppm" <<'PY'
+import sys
+data = open(sys.argv[1], 'rb').read()
+fields, pos = [], 0
+while len(fields) < 4:
+    while data[pos:pos + 1].isspace(): pos += 1
+    end = pos
+    while not data[end:end + 1].isspace(): end += 1
+    fields.append(data[pos:end]); pos = end
+pos += 1
+w, h = int(fields[1]), int(fields[2])
+px = data[pos:]
+r, g, b = px[3 * (h // 2 * w + w // 2):3 * (h // 2 * w + w // 2) + 3]
+best = min(range(256), key=lambda k: (r - k * 7 % 256) ** 2 + (g - k * 13 % 256) ** 2 + (b - k * 29 % 256) ** 2)
+print(best)
+PY
+}
+for case in "0 0" "1 30"; do
+    read -r start picture <<<"$case"
+    "$CLI" convert "${FAST[@]}" --fps 30 --resolution 160*120 --trim "$start,1.5" --video-dir "late$start" late.mkv \
+        > "late$start.log" || fail "--trim $start,1.5 on a file starting at 0.033 s: $(cat "late$start.log")"
+    res=("late$start"/late.*)
+    near "$(duration "${res[0]}")" 1.5 0.15 || fail "--trim $start,1.5 duration $(duration "${res[0]}")"
+    [[ "$(first_picture "${res[0]}")" == "$picture" ]] || fail "--trim $start,1.5 starts with picture $(first_picture "${res[0]}"), not $picture"
+done
+"$CLI" convert "${FAST[@]}" --trim 3.5,1.5 --video-dir late-bad late.mkv > late-bad.log 2>&1 && fail "--trim past the end accepted"
+grep -q "outside the file (0 to" late-bad.log || fail "--trim past the end: $(cat late-bad.log)"
+
 # --- text watermark ----------------------------------------------------------
 "$CLI" convert "${FAST[@]}" --watermark-text "XXXX" --watermark-position 4 --watermark-opacity 1 \
     --watermark-size 40 --resolution 320*240 --video-dir out2 black.mp4 > out2.log || fail "text watermark: $(cat out2.log)"

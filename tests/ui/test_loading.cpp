@@ -166,8 +166,8 @@ TEST_F(Loading, PreparedVideoHasWholeTrimRangeDefaultProfileAndSmallThumbnail)
     ASSERT_TRUE(LSMediaLoader::prepareListMedia(media, &error)) << error.toStdString();
     EXPECT_DOUBLE_EQ(media.dTrimStart, media.startTime);
     EXPECT_DOUBLE_EQ(media.dTrimLength, media.duration);
-    EXPECT_DOUBLE_EQ(media.dSplitStart, 0);
-    EXPECT_DOUBLE_EQ(media.dSplitLength, media.startTime + media.duration);
+    EXPECT_DOUBLE_EQ(media.dSplitStart, media.startTime);
+    EXPECT_DOUBLE_EQ(media.dSplitLength, media.duration);
     EXPECT_EQ(media.strFmtName, QStringLiteral("new iPhone"));
     ASSERT_FALSE(media.imgThumbnail.isNull());
     EXPECT_EQ(media.imgThumbnail.width(), LSMediaLoader::kThumbnailMaxSide);

@@ -9,6 +9,7 @@
 #include "Settings/SettingsKeys.h"
 #include "Views/LSAVPlayerActionView.h"
 #include "Views/LSMediaPlayer.h"
+#include "Views/LSPreviewController.h"
 #include "Views/ProgressSliderView.h"
 #include "Views/ZKPlayerCtlWnd.h"
 #include "Views/ZKTableRowView+Theme.h"
@@ -28,7 +29,6 @@
 #include <QVBoxLayout>
 
 #include <cmath>
-#include <ctime>
 
 namespace {
 
@@ -36,20 +36,12 @@ namespace {
 constexpr int kPositionIntervalMs = 1000;
 // The full-screen control panel hides this long after the last move.
 constexpr int kDeactiveIntervalMs = 3300;
-// Seeks during a drag are at least this much processor time apart (µs).
-constexpr int64_t kSeekThrottleTicks = 5000;
 // Playing goes on this long after the end of a drag.
 constexpr int kResumeAfterDragMs = 250;
 // The panel stands this far above the bottom of the screen.
 constexpr int kPanelBottomMargin = 10;
 
 const QColor kBarIconColor(235, 235, 235);
-
-int64_t processorMicroseconds()
-{
-    // Processor time used by the process; POSIX makes a tick a microsecond.
-    return int64_t(std::clock()) * 1000000 / CLOCKS_PER_SEC;
-}
 
 // The window that holds the picture in full screen, black around it.
 // Closing it (the desktop's close key, or the application quitting) leaves
@@ -87,11 +79,11 @@ private:
 
 void MainWndController::setupPlayback()
 {
-    m_processorClock = processorMicroseconds;
-
-    m_timerPrg = new QTimer(this);
-    m_timerPrg->setInterval(kPositionIntervalMs);
-    connect(m_timerPrg, &QTimer::timeout, this, &MainWndController::updatePlayTime);
+    m_preview = new LSPreviewController(kPositionIntervalMs, this);
+    m_timerPrg = m_preview->timer();
+    connect(m_preview, &LSPreviewController::positionChanged, this, &MainWndController::updatePlayTime);
+    connect(m_preview, &LSPreviewController::reachedEnd, this, &MainWndController::updatePlayTime);
+    connect(m_preview, &LSPreviewController::playStateChanged, this, &MainWndController::refreshPlayBtnState);
     m_timerDeactive = new QTimer(this);
     m_timerDeactive->setSingleShot(true);
     m_timerDeactive->setInterval(kDeactiveIntervalMs);
@@ -128,12 +120,14 @@ void MainWndController::shutDownPlayback()
         m_timerPrg->stop();
     if (m_timerDeactive)
         m_timerDeactive->stop();
+    if (m_preview)
+        m_preview->setPlayer(nullptr);
     m_pMediaPlayer.reset();
 }
 
 void MainWndController::setProcessorClock(std::function<int64_t()> clock)
 {
-    m_processorClock = clock ? std::move(clock) : std::function<int64_t()>(processorMicroseconds);
+    m_preview->setClock(std::move(clock));
 }
 
 void MainWndController::setButtonImage(QToolButton* button, const QString& image, const QString& alternate,
@@ -184,9 +178,10 @@ void MainWndController::playMedia(const LSMediaPtr& media)
     m_pMediaPlayer->setPlayerMode(0);
     m_pMediaPlayer->flushPlayerWithMedia(media);
     m_pMediaPlayer->setActionDelegate(this);
-    // The player stops by itself at the end of the trimmed range.
-    if (media->dTrimLength > 0)
-        m_pMediaPlayer->setPlaybackEndTime(media->dTrimStart + media->dTrimLength);
+    // The player stops by itself at the end of the trimmed range; the play
+    // bar counts from the trim start.
+    m_preview->setPlayer(m_pMediaPlayer.get());
+    m_preview->setMedia(media, media->dTrimStart);
     // A new player follows the volume control (which starts at full volume).
     if (created)
         setPlayerVolume(m_slideVolume->value());
@@ -219,7 +214,7 @@ void MainWndController::playMedia(const LSMediaPtr& media)
 void MainWndController::laterSeekPlayer()
 {
     if (m_pMediaPlayer && m_pMedia)
-        m_pMediaPlayer->seekto(m_pMedia->dTrimStart);
+        m_preview->seekToRangeStart();
 }
 
 void MainWndController::togglePlayDown()
@@ -229,7 +224,7 @@ void MainWndController::togglePlayDown()
         return;
     const int state = playbackState();
     if (m_pMediaPlayer && state != 0 && state != 3) {
-        m_pMediaPlayer->togglePlayPause();
+        m_preview->togglePlay();
         refreshPlayBtnState();
         // Playing again in full screen: the panel goes away after a while.
         if (m_isInFullscreenMode && playbackState() == 1)
@@ -285,15 +280,7 @@ void MainWndController::invalidateTimerPrg()
 
 bool MainWndController::bPlayFinished() const
 {
-    if (!m_pMediaPlayer || !m_pMedia)
-        return false;
-    if (m_pMediaPlayer->playbackFinished())
-        return true;
-    // Past the end of the range (the player's times start at the media's
-    // first time stamp, like the trim times).
-    const double end = m_pMedia->dTrimStart + m_pMedia->dTrimLength;
-    return m_pMedia->dTrimLength > 0 && m_pMediaPlayer->currentPlaybackTime() >= end - 1e-3
-        && playbackState() != 2;
+    return m_pMediaPlayer && m_pMedia && m_preview->isAtEnd();
 }
 
 void MainWndController::updatePlayTime()
@@ -302,12 +289,12 @@ void MainWndController::updatePlayTime()
         return;
     // The end of the range, or a player that gave up (a file that cannot be
     // read any more): the preview is over.
-    const int state = playbackState();
-    if (bPlayFinished() || state == 0 || state == 3) {
+    const LSPreviewController::PreviewState state = m_preview->state();
+    if (state == LSPreviewController::PreviewState::Ended || state == LSPreviewController::PreviewState::Stopped) {
         stopPlayer(false);
         return;
     }
-    const double value = m_pMediaPlayer->currentPlaybackTime() - m_pMedia->dTrimStart;
+    const double value = m_preview->position();
     m_prgPlay->setDCurValue(value);
     if (m_isInFullscreenMode)
         m_playerCtlWnd->prgPlayFull()->setDCurValue(value);
@@ -373,7 +360,7 @@ void MainWndController::updateMenuWithWillPopup()
 void MainWndController::seekToSliderValue(double value)
 {
     if (m_pMediaPlayer && m_pMedia)
-        m_pMediaPlayer->seekto(m_pMedia->dTrimStart + value);
+        m_preview->seekToValue(value);
 }
 
 void MainWndController::sliderViewBeginDragAt(BaseSliderView* slider, double value)
@@ -381,23 +368,18 @@ void MainWndController::sliderViewBeginDragAt(BaseSliderView* slider, double val
     // Both sliders show the same position; the time text reads the window's.
     if (slider != m_prgPlay)
         m_prgPlay->setDCurValue(value);
-    invalidateTimerPrg();
     refreshSliderWithTime();
-    if (m_pMediaPlayer)
-        m_pMediaPlayer->pause();
+    m_preview->beginDrag();
     refreshPlayBtnState();
 }
 
 void MainWndController::sliderViewDidChangeValue(BaseSliderView* slider, double value)
 {
-    const int64_t now = m_processorClock();
-    if (now - m_lLastTime < kSeekThrottleTicks)
+    if (!m_pMediaPlayer || !m_pMedia || !m_preview->dragTo(value))
         return;
     if (slider != m_prgPlay)
         m_prgPlay->setDCurValue(value);
     refreshSliderWithTime();
-    seekToSliderValue(value);
-    m_lLastTime = now;
 }
 
 void MainWndController::sliderViewEndDragAt(BaseSliderView* slider, double value)
@@ -405,15 +387,8 @@ void MainWndController::sliderViewEndDragAt(BaseSliderView* slider, double value
     if (slider != m_prgPlay)
         m_prgPlay->setDCurValue(value);
     refreshSliderWithTime();
-    seekToSliderValue(value);
-    QTimer::singleShot(kResumeAfterDragMs, this, [this] {
-        // Unless the preview was stopped or switched meanwhile.
-        if (!m_pMediaPlayer || playbackState() != 2)
-            return;
-        m_pMediaPlayer->play();
-        resumeTimerPrg();
-        refreshPlayBtnState();
-    });
+    if (m_pMediaPlayer && m_pMedia)
+        m_preview->endDrag(value, LSPreviewController::DragResume::Always, kResumeAfterDragMs);
 }
 
 // ------------------------------------------------------------- volume ----

@@ -422,6 +422,12 @@ void MainWndController::removeRows(QList<int> rows)
 {
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    // The preview of an item that leaves the list ends with it; it does not
+    // pass on to the item selected next.
+    if (m_pMedia && rows.contains(indexOfMedia(m_pMedia))) {
+        stopPlayer(false);
+        m_pMedia.reset();
+    }
     // From the bottom up, one contiguous range at a time.
     int i = int(rows.size()) - 1;
     while (i >= 0) {

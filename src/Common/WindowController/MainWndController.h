@@ -24,6 +24,7 @@
 class MainTableView;
 class MediaListModel;
 class LSMediaPlayer;
+class LSPreviewController;
 class ProgressSliderView;
 class QAction;
 #include <QFileDialog>
@@ -171,8 +172,9 @@ public:
     // ---- Preview (MainWndController+Player.cpp) ----
     // The preview item is shown as it will be converted (cropped, with its
     // watermark) and only its trimmed range plays. Slider values are seconds
-    // from the item's trim start; player times are seconds on the media's
-    // own time line.
+    // from the item's trim start; player times are seconds on the file's own
+    // time line, as the item's times. The rules (range, end, drag throttle)
+    // are the shared preview controller's.
     void playMedia(const LSMediaPtr& media);
     // Play/pause buttons, Space in the list or the player, window closing.
     void togglePlayDown();
@@ -227,9 +229,10 @@ public:
     QWidget* fullscreenHost() const { return m_fullscreenHost; }
     // Where snapshots are shown selected (none: the shared workspace).
     void setWorkspace(Workspace* workspace) { m_workspace = workspace; }
-    // The process's processor-time clock in microseconds that throttles the
-    // seeks of a drag (tests put a clock of their own in place).
+    // The clock in microseconds that throttles the seeks of a drag (tests
+    // put a clock of their own in place; empty: the monotonic clock).
     void setProcessorClock(std::function<int64_t()> clock);
+    LSPreviewController* previewController() const { return m_preview; }
 
     // ---- Play bar sliders (SliderViewDelegate) ----
     void sliderViewBeginDragAt(BaseSliderView* slider, double value) override;
@@ -447,10 +450,9 @@ private:
     QWidget* m_fullscreenHost = nullptr;
     QTimer* m_timerPrg = nullptr;
     QTimer* m_timerDeactive = nullptr;
-    int64_t m_lLastTime = 0;
+    LSPreviewController* m_preview = nullptr;
     bool m_isInFullscreenMode = false;
     Workspace* m_workspace = nullptr;
-    std::function<int64_t()> m_processorClock;
 
     // Bars.
     QList<QToolButton*> m_segmentCtl;

@@ -4,6 +4,7 @@
 #include "Settings/GlobalResources.h"
 #include "Views/LSAVPlayerActionView.h"
 #include "Views/LSMediaPlayer.h"
+#include "Views/LSPreviewController.h"
 #include "Views/SplitSliderView.h"
 #include "submodules/SharedSource/Shared/GlobalFun.h"
 
@@ -13,6 +14,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -125,12 +127,19 @@ TCRWndController::TCRWndController(MainWndController* delegate)
     setObjectName(QStringLiteral("TCRWindow"));
     setWindowTitle(tr("Edit"));
     setWindowModality(Qt::WindowModal);
+    m_preview = new LSPreviewController(kTimerIntervalMs, this);
+    m_preview->setClock([] { return throttleNow(); });
+    connect(m_preview->timer(), &QTimer::timeout, this, [this] { ++m_timerTicks; });
+    connect(m_preview, &LSPreviewController::positionChanged, this, &TCRWndController::positionDidChange);
+    connect(m_preview, &LSPreviewController::reachedEnd, this, &TCRWndController::playbackDidReachEnd);
+    connect(m_preview, &LSPreviewController::playStateChanged, this, &TCRWndController::updatePlayButton);
     awakeFromNib();
 }
 
 TCRWndController::~TCRWndController()
 {
     stopTimer();
+    m_preview->setPlayer(nullptr);
     // The player's view lives in boxPlayer; the player takes it back first.
     m_pMediaPlayer.reset();
 }
@@ -339,7 +348,7 @@ void TCRWndController::flushWithSelIndexOfMedias(int index)
     m_timeViewTrimedLength->flushWithSeconds(sel.dLength);
 
     flushPlayerWithMedia(media);
-    seekPlayer(media->dTrimStart);
+    m_preview->seekToRangeStart();
 }
 
 void TCRWndController::flushPlayerWithMedia(const LSMediaPtr& media)
@@ -353,10 +362,16 @@ void TCRWndController::flushPlayerWithMedia(const LSMediaPtr& media)
     m_pMediaPlayer->flushPlayerWithMedia(media);
     // The crop overlay is made by the first load of a picture item.
     m_pMediaPlayer->setCropDelegate(this);
-    // Preview playback stops at the end of the item's range, so a part made
-    // by a split does not run on into the next part.
-    m_pMediaPlayer->setPlaybackEndTime(media->dSplitStart + media->dSplitLength);
+    // Preview playback plays the trimmed range and stops at its end; the
+    // timeline counts from the range start.
+    m_preview->setPlayer(m_pMediaPlayer.get());
+    m_preview->setMedia(media, media->dSplitStart);
     m_pMediaPlayer->setVolume(kPlayerVolume);
+    {
+        // The volume control shows the player's volume.
+        const QSignalBlocker blocker(m_sliderVolume);
+        m_sliderVolume->setValue(int(kPlayerVolume));
+    }
 
     LSAVPlayerActionView* view = m_pMediaPlayer->playerView();
     if (view->parentWidget() != m_boxPlayer) {
@@ -376,7 +391,7 @@ void TCRWndController::flushPlayerWithMedia(const LSMediaPtr& media)
     QTimer::singleShot(kShowSeekDelayMs, this, [self, shown] {
         if (!self || !self->m_pMediaPlayer || self->m_curMedia != shown)
             return;
-        self->seekPlayer(shown->dTrimStart);
+        self->m_preview->seekToRangeStart();
         self->updatePlayButton();
     });
 }
@@ -430,45 +445,37 @@ void TCRWndController::refreshTimeDisplay()
     m_timeViewSplitPoint->flushWithSeconds(m_viewSplit->dCurValue());
 }
 
+bool TCRWndController::isTimerRunning() const
+{
+    return m_preview->isTimerRunning();
+}
+
 void TCRWndController::startTimer()
 {
-    if (m_timerSlider)
-        return;
     // A Qt timer fires in every nested event loop: while a control tracks
     // the mouse and while a modal panel is up.
-    m_timerSlider = new QTimer(this);
-    m_timerSlider->setInterval(kTimerIntervalMs);
-    connect(m_timerSlider, &QTimer::timeout, this, &TCRWndController::timerFired);
-    m_timerSlider->start();
+    m_preview->startTimer();
 }
 
 void TCRWndController::stopTimer()
 {
-    if (!m_timerSlider)
-        return;
-    m_timerSlider->stop();
-    m_timerSlider->deleteLater();
-    m_timerSlider = nullptr;
+    m_preview->stopTimer();
 }
 
-void TCRWndController::timerFired()
+void TCRWndController::positionDidChange(double value)
 {
-    ++m_timerTicks;
-    if (!m_pMediaPlayer || !m_curMedia)
-        return;
-    if (isPlaybackFinished()) {
-        if (m_delegate)
-            flushWithSelIndexOfMedias(m_delegate->selectedRowOfMedias());
-        return;
-    }
-    m_viewSplit->setDCurValue(m_pMediaPlayer->currentPlaybackTime() - m_curMedia->dSplitStart);
+    m_viewSplit->setDCurValue(value);
     refreshTimeDisplay();
 }
 
-bool TCRWndController::isPlaybackFinished() const
+void TCRWndController::playbackDidReachEnd()
 {
-    const double end = m_curMedia->dSplitStart + m_curMedia->dSplitLength;
-    return std::fabs(m_pMediaPlayer->currentPlaybackTime() - end) < 1.0 || m_pMediaPlayer->playbackFinished();
+    // Playback stopped at the end of the trimmed range; the cursor shows
+    // where, and Play starts the range again.
+    if (m_curMedia)
+        m_viewSplit->setDCurValue(m_preview->rangeEnd() - m_curMedia->dSplitStart);
+    refreshTimeDisplay();
+    updatePlayButton();
 }
 
 void TCRWndController::updatePlayButton()
@@ -482,13 +489,7 @@ void TCRWndController::updatePlayButton()
 
 void TCRWndController::seekPlayer(double absoluteSeconds)
 {
-    if (m_pMediaPlayer)
-        m_pMediaPlayer->seekto(absoluteSeconds);
-}
-
-bool TCRWndController::throttled()
-{
-    return throttleNow() - m_lLastTime < kDragThrottleTicks;
+    m_preview->seekTo(absoluteSeconds);
 }
 
 // ---------------------------------------------------------------- buttons
@@ -497,12 +498,14 @@ void TCRWndController::togglePlayDown()
 {
     if (!m_pMediaPlayer)
         return;
-    if (m_pMediaPlayer->playbackState() == 2) {
-        m_pMediaPlayer->play();
-        startTimer();
-    } else {
-        m_pMediaPlayer->pause();
+    // Playing pauses; paused plays on; after the end of the range the range
+    // plays again from its start.
+    if (m_preview->state() == LSPreviewController::PreviewState::Playing) {
+        m_preview->pause();
         stopTimer();
+    } else {
+        m_preview->play();
+        startTimer();
     }
     updatePlayButton();
 }
@@ -565,6 +568,7 @@ void TCRWndController::trimResetDown()
     refreshTimeDisplay();
     m_curMedia->dTrimStart = m_curMedia->dSplitStart;
     m_curMedia->dTrimLength = m_curMedia->dSplitLength;
+    m_preview->rangeDidChange();
 }
 
 void TCRWndController::splitDown()
@@ -574,7 +578,10 @@ void TCRWndController::splitDown()
     stopTimer();
     const LSMediaPtr first = m_curMedia;
     const double oldRangeLength = first->dSplitLength;
-    const double c = m_viewSplit->dCurValue();
+    // The split falls before the picture on screen at the cursor: the second
+    // part starts with it, the first part ends just before it.
+    const double c = LSPreviewController::frameStartAtOrBefore(*first, first->dSplitStart + m_viewSplit->dCurValue())
+        - first->dSplitStart;
     SliderSelectionItem& sel = m_viewSplit->selectionItem();
 
     // The first part ends at the cursor.
@@ -626,8 +633,7 @@ void TCRWndController::splitDown()
     m_timeViewEndTime->flushWithSeconds(sel.end());
     m_timeViewTrimedLength->flushWithSeconds(sel.dLength);
     m_viewSplit->update();
-    if (m_pMediaPlayer)
-        m_pMediaPlayer->setPlaybackEndTime(first->dSplitStart + first->dSplitLength);
+    m_preview->rangeDidChange();
     if (m_delegate)
         flushWithSelIndexOfMedias(m_delegate->selectedRowOfMedias());
     startTimer();
@@ -640,18 +646,15 @@ void TCRWndController::sliderViewBeginDragAt(BaseSliderView* slider, double valu
     (void)slider, (void)value;
     stopTimer();
     refreshTimeDisplay();
-    if (m_pMediaPlayer)
-        m_pMediaPlayer->pause();
+    m_preview->beginDrag();
     updatePlayButton();
 }
 
 void TCRWndController::sliderViewDidChangeValue(BaseSliderView* slider, double value)
 {
     (void)slider;
-    if (!m_curMedia || throttled())
+    if (!m_curMedia || !m_preview->dragTo(value))
         return;
-    seekPlayer(m_curMedia->dSplitStart + value);
-    m_lLastTime = throttleNow();
     refreshTimeDisplay();
 }
 
@@ -660,15 +663,8 @@ void TCRWndController::sliderViewEndDragAt(BaseSliderView* slider, double value)
     (void)slider;
     if (!m_curMedia)
         return;
-    seekPlayer(m_curMedia->dSplitStart + value);
-    QPointer<TCRWndController> self(this);
-    QTimer::singleShot(kKnobResumeDelayMs, this, [self] {
-        if (!self || !self->m_pMediaPlayer)
-            return;
-        self->m_pMediaPlayer->play();
-        self->startTimer();
-        self->updatePlayButton();
-    });
+    // The cursor plays on from where it was let go.
+    m_preview->endDrag(value, LSPreviewController::DragResume::Always, kKnobResumeDelayMs);
 }
 
 LSMediaPtr TCRWndController::selectedRowMedia()
@@ -693,8 +689,26 @@ void TCRWndController::copySelectionToItem(const LSMediaPtr& media, bool bLeftCl
         std::fprintf(stderr, "tbView selection abnormal\n");
         return;
     }
+    storeSelection(media);
+}
+
+void TCRWndController::storeSelection(const LSMediaPtr& media)
+{
+    // The trim starts with a whole picture: the first one at or after the
+    // selection start, which is where the conversion starts too. The
+    // selection and the cursor move onto it; the end stays.
+    SliderSelectionItem& sel = m_viewSplit->selectionItem();
+    const double end = sel.end();
+    const double start = LSPreviewController::frameStartAtOrAfter(*media, media->dSplitStart + sel.dStart);
+    const bool cursorAtStart = std::fabs(m_viewSplit->dCurValue() - sel.dStart) < 1e-9;
+    sel.dStart = std::min(start - media->dSplitStart, end);
+    sel.dLength = end - sel.dStart;
+    if (cursorAtStart)
+        m_viewSplit->setDCurValue(sel.dStart);
     media->dTrimStart = media->dSplitStart + sel.dStart;
     media->dTrimLength = sel.dLength;
+    if (media == m_curMedia)
+        m_preview->rangeDidChange();
 }
 
 void TCRWndController::splitSliderViewBeginDragClip(SplitSliderView* slider, bool bLeftClip)
@@ -703,21 +717,21 @@ void TCRWndController::splitSliderViewBeginDragClip(SplitSliderView* slider, boo
     copySelectionToItem(selectedRowMedia(), bLeftClip);
     stopTimer();
     refreshTimeDisplay();
-    if (m_pMediaPlayer)
-        m_pMediaPlayer->pause();
+    m_preview->beginDrag();
     updatePlayButton();
 }
 
 void TCRWndController::splitSliderViewDragClipTo(SplitSliderView* slider, bool bLeftClip)
 {
     (void)slider;
-    if (throttled())
+    const SliderSelectionItem& sel = m_viewSplit->selectionItem();
+    // Seeks (and the copy into the item) are throttled; the end of the
+    // drag stores the final selection in any case.
+    if (!m_preview->dragTo(bLeftClip ? sel.dStart : sel.end()))
         return;
-    const LSMediaPtr media = selectedRowMedia();
-    copySelectionToItem(media, bLeftClip);
-    if (media)
-        seekPlayer(media->dSplitStart + m_viewSplit->dCurValue());
-    m_lLastTime = throttleNow();
+    copySelectionToItem(selectedRowMedia(), bLeftClip);
+    // The picture shown is the one the trim now starts or ends with.
+    m_preview->seekToValue(m_viewSplit->dCurValue());
     refreshTimeDisplay();
 }
 
@@ -727,16 +741,9 @@ void TCRWndController::splitSliderViewEndDragClip(SplitSliderView* slider, bool 
     if (!m_curMedia)
         return;
     copySelectionToItem(m_curMedia, bLeftClip);
-    seekPlayer(m_curMedia->dSplitStart + m_viewSplit->dCurValue());
-    QPointer<TCRWndController> self(this);
-    QTimer::singleShot(kClipResumeDelayMs, this, [self] {
-        if (!self || !self->m_pMediaPlayer)
-            return;
-        self->m_pMediaPlayer->play();
-        self->startTimer();
-        self->refreshTimeDisplay();
-        self->updatePlayButton();
-    });
+    refreshTimeDisplay();
+    // A preview that was paused when the drag began stays paused.
+    m_preview->endDrag(m_viewSplit->dCurValue(), LSPreviewController::DragResume::IfWasPlaying, kClipResumeDelayMs);
 }
 
 // ---------------------------------------------------------------- time fields
@@ -755,28 +762,39 @@ void TCRWndController::GXTimeEditViewDidChangeValue(GXTimeEditView* view, double
     if (!m_curMedia)
         return;
     SliderSelectionItem& sel = m_viewSplit->selectionItem();
+    // The fields show whole seconds: the other edge keeps its exact time
+    // (set with a handle to a picture) while its field still shows it.
+    auto shownOrExact = [](GXTimeEditView* field, double exact) {
+        const double shown = field->secondsValue();
+        return std::floor(exact) == shown ? exact : shown;
+    };
     if (view == m_timeViewStartTime) {
+        const double end = shownOrExact(m_timeViewEndTime, sel.end());
         sel.dStart = seconds;
-        sel.dLength = m_timeViewEndTime->secondsValue() - seconds;
+        sel.dLength = end - seconds;
     } else if (view == m_timeViewEndTime) {
-        sel.dStart = m_timeViewStartTime->secondsValue();
+        sel.dStart = shownOrExact(m_timeViewStartTime, sel.dStart);
         sel.dLength = seconds - sel.dStart;
     } else {
         return;
     }
     m_viewSplit->setDCurValue(sel.dStart);
+    storeSelection(m_curMedia);
     m_viewSplit->update();
     seekPlayer(m_curMedia->dSplitStart + m_viewSplit->dCurValue());
     refreshTimeDisplay();
     m_timeViewTrimedLength->flushWithSeconds(sel.dLength);
-    m_curMedia->dTrimStart = m_curMedia->dSplitStart + sel.dStart;
-    m_curMedia->dTrimLength = sel.dLength;
 }
 
 // ---------------------------------------------------------------- done and close
 
 void TCRWndController::doneDown()
 {
+    // A time still being typed counts as entered; a value the field
+    // refuses keeps the window open, with the refusal shown.
+    for (GXTimeEditView* field : {m_timeViewStartTime, m_timeViewEndTime})
+        if (!field->commitEditing())
+            return;
     setCustomWaterMarkImage();
     endSheet();
 }
@@ -786,6 +804,17 @@ void TCRWndController::reject()
     // There is no cancel: Esc and the title bar's close button end the
     // sheet like Done, keeping every edit.
     doneDown();
+}
+
+void TCRWndController::keyPressEvent(QKeyEvent* event)
+{
+    // Return ends the typing in a field (a watermark text, a size); it does
+    // not close the window. A focused button still takes Return itself.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TCRWndController::endSheet()
@@ -809,6 +838,7 @@ void TCRWndController::windowWillClose()
         LSAVPlayerActionView* view = m_pMediaPlayer->playerView();
         m_boxPlayer->layout()->removeWidget(view);
         m_pMediaPlayer->stopPlayer();
+        m_preview->setPlayer(nullptr);
         m_pMediaPlayer.reset();
     }
     m_curMedia.reset();

@@ -14,6 +14,7 @@
 #include <memory>
 
 class LSMediaPlayer;
+class LSPreviewController;
 class MainWndController;
 class MyStepTxtField;
 class QAbstractButton;
@@ -66,7 +67,7 @@ public:
     LSMediaPtr curMedia() const { return m_curMedia; }
     int iLastSelIndex() const { return m_iLastSelIndex; }
     LSMediaPlayer* pMediaPlayer() const { return m_pMediaPlayer.get(); }
-    bool isTimerRunning() const { return m_timerSlider != nullptr; }
+    bool isTimerRunning() const;
     // Ticks of the position timer since the window was made.
     int timerTicks() const { return m_timerTicks; }
     bool wmRefreshPretected() const { return m_wmRefreshPretected; }
@@ -167,8 +168,12 @@ public:
     // Seeks closer together than this are dropped during a drag.
     static constexpr int64_t kDragThrottleTicks = 5000;
 
+    // The preview rules this window shares with the main window.
+    LSPreviewController* previewController() const { return m_preview; }
+
 protected:
     void reject() override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // Window (TCRWndController.cpp).
@@ -183,12 +188,12 @@ private:
     void refreshTimeDisplay();
     void startTimer();
     void stopTimer();
-    void timerFired();
-    bool isPlaybackFinished() const;
+    void positionDidChange(double value);
+    void playbackDidReachEnd();
     void updatePlayButton();
     void seekPlayer(double absoluteSeconds);
-    bool throttled();
     void copySelectionToItem(const LSMediaPtr& media, bool bLeftClip);
+    void storeSelection(const LSMediaPtr& media);
     LSMediaPtr selectedRowMedia();
     void endSheet();
     void windowWillClose();
@@ -206,9 +211,8 @@ private:
     LSMediaPtr m_curMedia;
     int m_iLastSelIndex = -1;
     std::unique_ptr<LSMediaPlayer> m_pMediaPlayer;
-    QTimer* m_timerSlider = nullptr;
+    LSPreviewController* m_preview = nullptr;  // owns the position timer
     int m_timerTicks = 0;
-    int64_t m_lLastTime = 0;
     bool m_wmRefreshPretected = false;
     bool m_reloadingTable = false;
     bool m_ending = false;
