@@ -123,9 +123,11 @@ int main(int argc, char** argv)
     // the list and the settings are written and child processes are stopped.
     UnixSignalWatcher signalWatcher({SIGTERM, SIGINT, SIGHUP});
     // Conversions stopped by such a signal are offered again at the next start.
+    // exit(), not quit(): no window is asked to close, so no question
+    // ("Some task is not completed! Sure to quit?") holds the program.
     QObject::connect(&signalWatcher, &UnixSignalWatcher::unixSignal, &app, [] {
         ConversionJournal::shared().freeze();
-        QApplication::quit();
+        QCoreApplication::exit(0);
     });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] {
         GlobalFun::stopThumbnailRuns();

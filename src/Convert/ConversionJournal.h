@@ -11,11 +11,12 @@
 
 // The record of a running queue on disk, so that a program that is killed
 // (or crashes) loses no work: every job that is waiting, converting or
-// paused, with its source file and the output file it has created. Each
+// paused, with its source file and the hidden file its tool writes (which
+// takes the output name only when the job finishes). Each
 // process keeps its own file, "queue-<program>-<pid>.json" in the folder it
 // was opened on, rewritten atomically at each change and removed once no
 // job is left. The next start of the same program finds the files of
-// processes that are gone, removes the outputs they left half-written and
+// processes that are gone, removes the hidden files they left half-written and
 // hands back the jobs that did not finish.
 //
 // Thread-safe: jobs report from their worker threads, the interface from its own.
@@ -26,7 +27,7 @@ public:
     {
         QString source;   // the item's source file
         QString state;    // "waiting", "converting" or "paused"
-        QString output;   // the output file the job created; empty while waiting
+        QString output;   // the hidden file the job created; empty while waiting
     };
 
     static ConversionJournal& shared();

@@ -787,31 +787,3 @@ void ConvertOperation::dropEncodingOptions(QStringList& args) const
             ++i;
     }
 }
-
-int ConvertOperation::reserveOutputPath()
-{
-    // Creating the file at once keeps a parallel job (or another program)
-    // from choosing the same free name before the tool has opened it.
-    const int fd = ::open(QFile::encodeName(m_outputPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return errno ? errno : EIO;
-    ::close(fd);
-    m_outputReserved = true;
-    return 0;
-}
-
-void ConvertOperation::removeOutput()
-{
-    if (m_outputReserved && !m_outputPath.isEmpty() && !QFile::remove(m_outputPath)) {
-        // A folder made read-only keeps its entries: the unfinished file is
-        // at least emptied, so that nothing half-written passes for a result.
-        const QFileInfo info(m_outputPath);
-        if (info.isFile() && !info.isSymLink()) {
-            QFile file(m_outputPath);
-            const bool emptied = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-            rememberOutput(QStringLiteral("\nThe unfinished output file %1 could not be removed%2\n")
-                    .arg(m_outputPath, emptied ? QStringLiteral("; it was emptied") : QString()));
-        }
-    }
-    m_outputReserved = false;
-}

@@ -19,9 +19,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -79,6 +83,21 @@ bool isWriteFailure(const QString& line)
         || line.startsWith(QLatin1String("av_interleaved_write_frame(): "));
 }
 
+bool somethingExists(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// A name without its extension, and the extension with its dot.
+std::pair<QString, QString> splitName(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return { name, QString() };
+    return { name.left(dot), name.mid(dot) };
+}
+
 int64_t steadyNanoseconds()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -104,8 +123,11 @@ ConvertOperation::~ConvertOperation()
 void ConvertOperation::noteJournal(bool withOutput, bool ended)
 {
     ConversionJournal& journal = ConversionJournal::shared();
+    // The item, not the job's copy of its settings, holds the state; the
+    // copy is replaced on the worker thread while the interface may report.
     if (journal.isOpen())
-        journal.jobChanged(this, m_item->filePath, m_item->cvtState(), withOutput ? m_outputPath : QString(), ended);
+        journal.jobChanged(
+            this, m_item->filePath, m_item->cvtState(), withOutput ? m_temporaryPath : QString(), ended);
 }
 
 bool ConvertOperation::isEligibleForSync(const LSMedia& media)
@@ -187,20 +209,19 @@ void ConvertOperation::main()
         return;
     }
 
-    // A name chosen as free may be taken by a parallel job before this one
-    // reserves it; then the next free name is chosen.
-    QStringList args;
-    int reserveError = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        args = buildArguments();
-        reserveError = reserveOutputPath();
-        if (reserveError == 0)
-            break;
+    QStringList args = buildArguments();
+    const QString chosenPath = m_outputPath;
+    const int reserveError = reserveOutputPath();
+    if (reserveError == 0) {
+        // The tool writes the hidden file; the list as built (and shown)
+        // names the output itself.
+        const qsizetype at = args.lastIndexOf(chosenPath);
+        if (at > 0)
+            args[at] = m_temporaryPath;
+    } else {
         if (!wmResultImagePath.isEmpty())
             FileHelper::deleteFileWithPath(wmResultImagePath);
         args.clear();
-        if (reserveError != EEXIST)
-            break;
     }
     if (args.isEmpty()) {
         // The tool could not write there either (missing or read-only folder).
@@ -435,7 +456,8 @@ void ConvertOperation::checkResultLength()
     // Only a result the tool reported as complete is measured.
     if (m_userCancelled.load() || iExitCode != 0 || m_stalled.load() || !writeFailureLine().isEmpty())
         return;
-    const QFileInfo result(m_outputPath);
+    // Measured before the result takes its name.
+    const QFileInfo result(m_temporaryPath);
     if (!result.isFile() || result.size() == 0)
         return;
     const LSMedia& m = *m_media;
@@ -444,7 +466,7 @@ void ConvertOperation::checkResultLength()
         expected = std::min(expected, m.duration - std::max(0.0, m.dTrimStart - m.startTime));
     if (!(expected > 1.0))
         return;
-    auto probe = LSMedia::mediaWithPath(m_outputPath);
+    auto probe = LSMedia::mediaWithPath(m_temporaryPath);
     // A result that cannot be read back is not judged here.
     if (!probe->loadValuesSynchronously() || !(probe->duration > 0))
         return;
@@ -473,11 +495,31 @@ void ConvertOperation::finishRun()
             setFailureMessage(exitMessageLocked());
             removeOutput();
             m_item->setCvtState(CvtStateFailed);
-        } else if (const QFileInfo result(m_outputPath); !result.isFile() || result.size() == 0) {
+        } else if (const QFileInfo result(m_temporaryPath); !result.isFile() || result.size() == 0) {
             // The folder was removed (or the file replaced) while the tool
             // wrote into it: success without a result is a failure.
             setFailureMessage(
                 QStringLiteral("ffmpeg reported success, but the output file %1 is missing or empty").arg(m_outputPath));
+            removeOutput();
+            m_item->setCvtState(CvtStateFailed);
+        } else if (const int moveError = moveResultIntoPlace()) {
+            const QString folder = QFileInfo(m_outputPath).absolutePath();
+            const QString reason = QString::fromLocal8Bit(std::strerror(moveError));
+            rememberOutput(QStringLiteral("\n%1 -> %2: %3\n").arg(m_temporaryPath, m_outputPath, reason));
+            if (moveError == EEXIST)
+                setFailureMessage(
+                    QStringLiteral("The output file %1 was created by another program during the conversion; it was "
+                                   "left as it is")
+                        .arg(m_outputPath));
+            else if (moveError == EACCES || moveError == EPERM || moveError == EROFS)
+                setFailureMessage(
+                    QStringLiteral("The output folder %1 became read-only during the conversion; the result could not "
+                                   "be saved")
+                        .arg(folder));
+            else if (moveError == ENOENT || moveError == ENOTDIR)
+                setFailureMessage(QStringLiteral("The output folder %1 no longer exists").arg(folder));
+            else
+                setFailureMessage(QStringLiteral("The result could not be saved as %1: %2").arg(m_outputPath, reason));
             removeOutput();
             m_item->setCvtState(CvtStateFailed);
         } else {
@@ -502,6 +544,88 @@ void ConvertOperation::finishRun()
     }
     // The runner goes on the thread that started it, outside any callback.
     runner.reset();
+}
+
+QString ConvertOperation::temporaryPathFor(const QString& outputPath)
+{
+    const QFileInfo info(outputPath);
+    auto [base, ext] = splitName(info.fileName());
+    // A name the file system does not take loses the end of its base.
+    auto name = [&] { return QStringLiteral(".%1 (converting)%2").arg(base, ext); };
+    while (QFile::encodeName(name()).size() > NAME_MAX && !base.isEmpty()) {
+        base.chop(base.size() > 1 && base.back().isLowSurrogate() ? 2 : 1);
+    }
+    return info.path() + QLatin1Char('/') + name();
+}
+
+int ConvertOperation::reserveOutputPath()
+{
+    // Creating the hidden file at once claims the output name: a parallel
+    // job (or another run of the program) that chose the same free name
+    // finds it taken and goes on to the next one, "name(1)", "name(2)"...
+    const QString chosen = m_outputPath;
+    const QFileInfo info(chosen);
+    const auto [base, ext] = splitName(info.fileName());
+    for (int n = 0; n < 1000; ++n) {
+        const QString candidate
+            = n == 0 ? chosen : QStringLiteral("%1/%2(%3)%4").arg(info.path(), base).arg(n).arg(ext);
+        if (n > 0 && somethingExists(candidate))
+            continue;
+        const QString temporary = temporaryPathFor(candidate);
+        const int fd
+            = ::open(QFile::encodeName(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return errno ? errno : EIO;
+        }
+        ::close(fd);
+        m_outputPath = candidate;
+        m_temporaryPath = temporary;
+        m_outputReserved = true;
+        return 0;
+    }
+    return EEXIST;
+}
+
+void ConvertOperation::removeOutput()
+{
+    if (m_outputReserved && !m_temporaryPath.isEmpty() && !QFile::remove(m_temporaryPath)) {
+        // A folder made read-only keeps its entries: the unfinished file is
+        // at least emptied.
+        const QFileInfo info(m_temporaryPath);
+        if (info.isFile() && !info.isSymLink()) {
+            QFile file(m_temporaryPath);
+            const bool emptied = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+            rememberOutput(QStringLiteral("\nThe unfinished output file %1 could not be removed%2\n")
+                    .arg(m_temporaryPath, emptied ? QStringLiteral("; it was emptied") : QString()));
+        }
+    }
+    m_outputReserved = false;
+}
+
+int ConvertOperation::moveResultIntoPlace()
+{
+    const QByteArray from = QFile::encodeName(m_temporaryPath);
+    const QByteArray to = QFile::encodeName(m_outputPath);
+    // Never over a file that took the name meanwhile: the user's files stay.
+    int error = 0;
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) {
+        m_outputReserved = false;
+        return 0;
+    }
+    error = errno;
+    if (error == EINVAL || error == ENOSYS || error == ENOTSUP) {
+        // A file system without that rename: a second name, then the hidden
+        // one goes. Linking fails too when the name is taken.
+        if (::link(from.constData(), to.constData()) == 0) {
+            ::unlink(from.constData());
+            m_outputReserved = false;
+            return 0;
+        }
+        error = errno;
+    }
+    return error ? error : EIO;
 }
 
 void ConvertOperation::cancel()

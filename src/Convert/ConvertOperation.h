@@ -40,6 +40,12 @@ public:
     // caller deletes wmResultImagePath when it does not run the list).
     QStringList buildArguments();
     QString outputPath() const { return m_outputPath; }
+    // While the job runs the tool writes a hidden file next to outputPath();
+    // it takes the output name only once the job has finished.
+    QString temporaryOutputPath() const { return m_temporaryPath; }
+    // ".<name> (converting).<extension>" in the same folder: the extension
+    // stays last, so that the tool picks the same container.
+    static QString temporaryPathFor(const QString& outputPath);
 
     // Why the item's settings cannot give a sound conversion: no output
     // format or codec, or a bit rate, frame rate, sample rate, frame size or
@@ -149,8 +155,13 @@ private:
     bool prepareWatermark(QStringList& args, const std::optional<QString>& crop);
     // Takes the encoding options of copied streams out of the list.
     void dropEncodingOptions(QStringList& args) const;
-    int reserveOutputPath(); // 0, or the errno of the failure
+    // Creates the hidden file for the output name, or for the next free
+    // one when a parallel job has claimed it: 0, or the errno of the failure.
+    int reserveOutputPath();
     void removeOutput();
+    // Renames the hidden file to the output name, never over an existing
+    // file: 0, or the errno of the failure.
+    int moveResultIntoPlace();
     void runTool(const QStringList& args);
     // Once per wait slice on the worker thread: ends a hung tool, and kills
     // one that outlives its stop request.
@@ -175,7 +186,8 @@ private:
     QString m_videoFolder;
     QString m_audioFolder;
     QString m_outputPath;
-    bool m_outputReserved = false; // this job created the file at m_outputPath
+    QString m_temporaryPath;
+    bool m_outputReserved = false; // this job created the file at m_temporaryPath
 
     // Guards wraperTask against the interface thread and m_ended. No
     // runner callback takes it.

@@ -308,8 +308,9 @@ TEST_F(ConvertRun, CancelOfAPausedJobEndsCanceledAndRemovesThePartialFile)
     auto m = videoItem(endlessSource(), 60);
     auto op = start(m);
     ASSERT_TRUE(waitFor([&] { return op->toolProcessId() > 0 && m->dProgress.load() > 1; }));
-    const QString output = op->outputPath();
+    const QString output = op->temporaryOutputPath();
     EXPECT_TRUE(QFileInfo::exists(output));
+    EXPECT_FALSE(QFileInfo::exists(op->outputPath())) << "the tool writes the hidden file";
     op->pause();
     ASSERT_TRUE(waitFor([&] { return processState(op->toolProcessId()) == 'T'; }, 10));
 

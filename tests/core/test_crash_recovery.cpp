@@ -1,6 +1,7 @@
 // What a killed run leaves and how the next start deals with it: the queue's
 // record on disk while jobs wait, convert and pause; the clean-up of the
-// record of a process that is gone; a thumbnail run that hangs.
+// record of a process that is gone; a thumbnail run that hangs; the hidden
+// file a job writes, which takes the output name only when the job finishes.
 #include "Convert/ConversionJournal.h"
 #include "Convert/ConvertOperation.h"
 #include "Media/LSMedia.h"
@@ -174,7 +175,7 @@ TEST_F(CrashRecovery, TheRecordFollowsTheQueueAndGoesWhenItIsDone)
         ASSERT_EQ(jobs.size(), 2);
         EXPECT_EQ(jobs[0].toObject().value("source").toString(), "/in/first.mp4");
         EXPECT_EQ(jobs[0].toObject().value("state").toString(), "converting");
-        EXPECT_EQ(jobs[0].toObject().value("output").toString(), first->outputPath());
+        EXPECT_EQ(jobs[0].toObject().value("output").toString(), first->temporaryOutputPath());
         EXPECT_EQ(jobs[1].toObject().value("source").toString(), "/in/second.mp4");
         EXPECT_EQ(jobs[1].toObject().value("state").toString(), "waiting");
         EXPECT_EQ(jobs[1].toObject().value("output").toString(), "");
@@ -330,4 +331,75 @@ TEST_F(CrashRecovery, AnUnwritableOutputFolderFailsBeforeTheToolRunsAndLeavesNoR
     EXPECT_FALSE(QFileInfo::exists(log)) << "the tool never starts";
     EXPECT_TRUE(QDir(m_out).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(record));
+}
+
+TEST_F(CrashRecovery, OnlyAFinishedJobLeavesAFileAndOnlyUnderTheOutputName)
+{
+    // The stand-in records the file it was told to write, writes part of
+    // it, waits for a flag, then ends as the flag says.
+    const QString flag = m_dir.filePath("end");
+    const QString told = m_dir.filePath("told");
+    ZKUtils::setFFMpegPathOverride(writeScript(m_dir.filePath("writer"),
+        QStringLiteral("for a; do out=\"$a\"; done\nprintf '%s\\n' \"$out\" >> '%1'\nprintf 'part' > \"$out\"\n"
+                       "while [ ! -e '%2' ]; do printf 'frame=    5 fps=5\\r'; sleep 0.1; done\n"
+                       "printf ' and the rest' >> \"$out\"\nexit \"$(cat '%2')\"\n")
+            .arg(told, flag)));
+    const auto visible = [&] { return QDir(m_out).entryList(QDir::Files | QDir::Hidden | QDir::System); };
+    const struct {
+        const char* what;
+        const char* exitStatus; // empty: the job is cancelled
+        bool nameTaken;         // a file takes the output name meanwhile
+        eumCvtState state;
+    } cases[] = {
+        { "finished", "0", false, CvtStateFinished },
+        { "failed", "1", false, CvtStateFailed },
+        { "cancelled", "", false, CvtStateCanceled },
+        { "the name taken meanwhile", "0", true, CvtStateFailed },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(flag);
+        QFile::remove(told);
+        OperationQueue queue;
+        auto op = std::make_shared<ConvertOperation>(videoItem("/in/clip.mp4"));
+        op->setOutputFolders(m_out, m_out);
+        queue.addOperation(op);
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return QFileInfo(op->temporaryOutputPath()).size() > 0; }, kGuardMs));
+        const QString final = m_out + "/clip.mp4";
+        EXPECT_EQ(op->outputPath(), final);
+        EXPECT_EQ(op->temporaryOutputPath(), m_out + "/.clip (converting).mp4");
+        EXPECT_EQ(visible(), QStringList { ".clip (converting).mp4" }) << "nothing under the output name yet";
+        if (c.nameTaken) {
+            QFile user(final);
+            ASSERT_TRUE(user.open(QIODevice::WriteOnly));
+            user.write("the user's own");
+        }
+        if (*c.exitStatus) {
+            QFile f(flag);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.exitStatus);
+        } else {
+            op->cancel();
+        }
+        queue.waitUntilAllOperationsAreFinished();
+        EXPECT_EQ(op->mediaToConvert()->cvtState(), c.state) << op->failureMessage().toStdString();
+        QFile told_(told);
+        ASSERT_TRUE(told_.open(QIODevice::ReadOnly));
+        EXPECT_EQ(told_.readAll().trimmed(), QFile::encodeName(op->temporaryOutputPath()));
+        QFile result(final);
+        if (c.state == CvtStateFinished) {
+            EXPECT_EQ(visible(), QStringList { "clip.mp4" });
+            ASSERT_TRUE(result.open(QIODevice::ReadOnly));
+            EXPECT_EQ(result.readAll(), "part and the rest");
+        } else if (c.nameTaken) {
+            EXPECT_TRUE(op->failureMessage().contains("was created by another program")) << op->failureMessage().toStdString();
+            EXPECT_EQ(visible(), QStringList { "clip.mp4" });
+            ASSERT_TRUE(result.open(QIODevice::ReadOnly));
+            EXPECT_EQ(result.readAll(), "the user's own") << "the user's file is never replaced";
+        } else {
+            EXPECT_TRUE(visible().isEmpty()) << visible().join(", ").toStdString();
+        }
+        QDir(m_out).removeRecursively();
+        QDir().mkpath(m_out);
+    }
 }

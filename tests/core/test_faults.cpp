@@ -244,7 +244,8 @@ TEST_F(Faults, AToolKilledMidRunEndsFailedAndItsPartialOutputGoes)
     auto op = start(videoItem(liveSource(60), 60));
     const qint64 pid = runningTool(op, 1);
     ASSERT_GT(pid, 0);
-    ASSERT_GT(QFileInfo(op->outputPath()).size(), 0) << "the tool has written part of the file";
+    ASSERT_GT(QFileInfo(op->temporaryOutputPath()).size(), 0) << "the tool has written part of the file";
+    EXPECT_FALSE(QFileInfo::exists(op->outputPath())) << "nothing has the output name while the tool writes";
     ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
     ASSERT_TRUE(ended(op));
     EXPECT_EQ(op->mediaToConvert()->cvtState(), CvtStateFailed);
@@ -379,15 +380,16 @@ TEST_F(Faults, PauseAndResumeToggledRapidlyFromTwoThreadsLeaveTheRunIntact)
 TEST_F(Faults, TheOutputFolderChangedUnderARunningTool)
 {
     // ffmpeg keeps writing to the file it opened: a removed folder takes the
-    // result with it (a success without a result is a failure); a read-only
-    // folder still gets its result.
+    // result with it (a success without a result is a failure); in a
+    // read-only folder the finished result cannot take its name: the job
+    // fails and says why, and nothing has the output name.
     const struct {
         const char* what;
         bool remove;
         eumCvtState state;
     } cases[] = {
         { "removed", true, CvtStateFailed },
-        { "made read-only", false, CvtStateFinished },
+        { "made read-only", false, CvtStateFailed },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -407,10 +409,12 @@ TEST_F(Faults, TheOutputFolderChangedUnderARunningTool)
             EXPECT_TRUE(op->failureMessage().contains("is missing")) << op->failureMessage().toStdString();
             EXPECT_FALSE(QFileInfo::exists(op->outputPath()));
         } else {
-            EXPECT_TRUE(op->failureMessage().isEmpty());
-            const QByteArray probe = TestMedia::ffprobe({ "-v", "error", "-select_streams", "v:0", "-show_entries",
-                "stream=width,height", "-of", "csv=p=0", op->outputPath() });
-            EXPECT_TRUE(probe.contains("160,120")) << probe.toStdString();
+            EXPECT_EQ(op->failureMessage(),
+                QStringLiteral("The output folder %1 became read-only during the conversion; the result could not be "
+                               "saved")
+                    .arg(m_out));
+            EXPECT_FALSE(QFileInfo::exists(op->outputPath()));
+            EXPECT_EQ(QFileInfo(op->temporaryOutputPath()).size(), 0) << "the hidden file is emptied";
         }
         EXPECT_TRUE(processGone(pid));
         ::chmod(QFile::encodeName(m_out).constData(), 0755);
@@ -422,8 +426,8 @@ TEST_F(Faults, TheOutputFolderChangedUnderARunningTool)
 
 TEST_F(Faults, AReadOnlyFolderKeepsNothingHalfWrittenUnderTheOutputName)
 {
-    // The unfinished file cannot be removed from a read-only folder: it is
-    // emptied instead.
+    // The unfinished (hidden) file cannot be removed from a read-only
+    // folder: it is emptied instead; the output name stays free.
     const struct {
         const char* what;
         bool cancel;
@@ -448,7 +452,7 @@ TEST_F(Faults, AReadOnlyFolderKeepsNothingHalfWrittenUnderTheOutputName)
         auto op = start(videoItem("/in/a.mp4", 100));
         const qint64 pid = runningTool(op);
         ASSERT_GT(pid, 0);
-        ASSERT_TRUE(waitFor([&] { return QFileInfo(op->outputPath()).size() > 0; }));
+        ASSERT_TRUE(waitFor([&] { return QFileInfo(op->temporaryOutputPath()).size() > 0; }));
         ASSERT_EQ(::chmod(QFile::encodeName(m_out).constData(), 0555), 0);
         if (c.cancel)
             op->cancel();
@@ -456,7 +460,8 @@ TEST_F(Faults, AReadOnlyFolderKeepsNothingHalfWrittenUnderTheOutputName)
             QFile(flag).open(QIODevice::WriteOnly);
         ASSERT_TRUE(ended(op));
         EXPECT_EQ(op->mediaToConvert()->cvtState(), c.state);
-        EXPECT_EQ(QFileInfo(op->outputPath()).size(), 0);
+        EXPECT_EQ(QFileInfo(op->temporaryOutputPath()).size(), 0);
+        EXPECT_FALSE(QFileInfo::exists(op->outputPath()));
         EXPECT_TRUE(op->lastOutputLines().join('\n').contains("could not be removed; it was emptied"))
             << op->lastOutputLines().join('\n').toStdString();
         if (!c.cancel) {
@@ -464,7 +469,7 @@ TEST_F(Faults, AReadOnlyFolderKeepsNothingHalfWrittenUnderTheOutputName)
         }
         EXPECT_TRUE(processGone(pid));
         ::chmod(QFile::encodeName(m_out).constData(), 0755);
-        QFile::remove(op->outputPath());
+        QFile::remove(op->temporaryOutputPath());
     }
 }
 

@@ -3,7 +3,9 @@
 # is left: `trelvio` under Xvfb (with openbox) with a loaded list and two
 # conversions running, and again with one of them paused; `trelvio-cli` in
 # the middle of a conversion. No ffmpeg may outlive its program by more than
-# two seconds. The next start removes the half-written outputs and offers
+# two seconds. While a conversion runs, ffmpeg writes a hidden file next to
+# the output (".<name> (converting).<ext>"); right after a kill no file has
+# an output's own name. The next start removes the hidden files and offers
 # the unfinished conversions again; the answers are given with real key
 # presses (X test extension). Last, a conversion with a text watermark under
 # a temporary folder whose name holds "%" and "'". Then a real full disk (a
@@ -76,12 +78,14 @@ wait_for() {   # wait_for SECONDS COMMAND...
   return 1
 }
 count_tools() { [ "$(tools | wc -l)" -eq "$1" ]; }
-outputs_written() {   # every output file holds data
+outputs_written() {   # that many hidden files being written hold data
   local n=0 f
-  for f in "$outdir"/*; do [ -s "$f" ] && n=$((n + 1)); done
+  for f in "$outdir"/.*" (converting)".*; do [ -s "$f" ] && n=$((n + 1)); done
   [ "$n" -ge "$1" ]
 }
 no_outputs() { [ -z "$(ls -A "$outdir")" ]; }
+# Files under a name that is not hidden: an output's own name.
+named_outputs() { find "$1" -mindepth 1 -maxdepth 1 ! -name '.*' -printf '%f\n'; }
 journal_has() { grep -qs "\"$1\"" "$XDG_DATA_HOME"/trelvio/queue-trelvio-*.json; }
 
 . "$(dirname "${BASH_SOURCE[0]}")/lib/xvfb.sh"
@@ -128,16 +132,17 @@ xdotool key ctrl+Return
 wait_for 60 count_tools 2 || fail "the two conversions did not start"
 wait_for 60 outputs_written 2 || fail "no output was written"
 journal_has converting || fail "the running queue is not recorded"
-before="$(ls "$outdir")"
+before="$(ls -A "$outdir")"
 kill9_app
 tools_gone_within_2s || fail "ffmpeg outlived the killed application: $(tools | xargs)"
-[ "$(ls "$outdir")" = "$before" ] || fail "the outputs changed"
-echo "killed while converting: no ffmpeg left, half-written: $(echo $before | xargs)"
+[ "$(ls -A "$outdir")" = "$before" ] || fail "the outputs changed"
+[ -z "$(named_outputs "$outdir")" ] || fail "a half-written file has an output's name: $(named_outputs "$outdir" | xargs)"
+echo "killed while converting: no ffmpeg left, half-written (hidden): $(echo $before | xargs)"
 
 # 2. The next start removes the half-written files and asks; Return answers
 #    "Convert", and both conversions run again.
 launch app2.log
-wait_for 30 no_outputs || fail "the half-written outputs were not removed: $(ls "$outdir" | xargs)"
+wait_for 30 no_outputs || fail "the half-written outputs were not removed: $(ls -A "$outdir" | xargs)"
 question="$(wait_window '2 conversions did not finish. Convert them again?')"
 [ -n "$question" ] || { xwininfo -root -tree | grep '"' || true; fail "the question did not appear"; }
 import -display "$display" -window root "$out/crash-recovery-question.png" 2>/dev/null || true
@@ -169,6 +174,7 @@ wait_for 20 stopped_tool || fail "no conversion was paused"
 wait_for 20 journal_has paused || fail "the pause is not recorded"
 kill9_app
 tools_gone_within_2s || fail "ffmpeg (paused) outlived the killed application: $(tools | xargs)"
+[ -z "$(named_outputs "$outdir")" ] || fail "a paused half-written file has an output's name"
 echo "killed while paused: no ffmpeg left"
 
 # 4. Asked again; Escape answers "Cancel": nothing runs, nothing half-written
@@ -223,14 +229,19 @@ wait_for 60 count_tools 1 || fail "the command-line conversion did not start"
 half() { [ -n "$(find "$clidir" -type f -size +0)" ]; }
 wait_for 60 half || fail "the command-line conversion wrote nothing"
 partial="$(find "$clidir" -type f | head -n1)"
+case "$(basename "$partial")" in .*" (converting)".*) ;; *) fail "the command-line run writes $partial, not a hidden file" ;; esac
 kill -9 "$cli_pid"; wait "$cli_pid" 2>/dev/null || true; cli_pid=""
 tools_gone_within_2s || fail "ffmpeg outlived the killed trelvio-cli: $(tools | xargs)"
+[ -z "$(named_outputs "$clidir")" ] || fail "the killed command-line run left $(named_outputs "$clidir" | xargs)"
 echo "trelvio-cli killed: no ffmpeg left"
 "$real_ffmpeg" -nostdin -v error -f lavfi -i testsrc2=size=160x120:rate=25:duration=1 -c:v mpeg4 "$root/short.mp4"
 PATH="${PATH#"$root/wrap:"}" QT_QPA_PLATFORM=offscreen "$cli" convert --video-dir "$root/short-out" \
   --audio-dir "$root/short-out" --video-codec mpeg4 "$root/short.mp4" >"$root/cli2.log" 2>&1 \
   || fail "the next command-line run failed"
 [ ! -e "$partial" ] || fail "the next command-line run left $partial"
+[ -z "$(ls -A "$clidir")" ] || fail "the next command-line run left $(ls -A "$clidir" | xargs)"
+[ -n "$(named_outputs "$root/short-out")" ] && [ "$(ls -A "$root/short-out" | wc -l)" -eq 1 ] \
+  || fail "a finished run should leave just its result: $(ls -A "$root/short-out" | xargs)"
 grep -qF "removed $partial" "$root/cli2.log" || fail "the next run did not say what it removed"
 
 # 6. A text watermark (wrapping over lines) under a temporary folder whose
