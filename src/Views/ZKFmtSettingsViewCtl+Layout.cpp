@@ -216,7 +216,7 @@ void ZKFmtSettingsViewCtl::buildLayout()
 
     boxes->addWidget(boxVideo, 1, Qt::AlignTop);
     boxes->addWidget(boxAudio, 1, Qt::AlignTop);
-    root->addWidget(boxFmts, 1);
+    root->addWidget(boxFmts);
 
     // The item's tracks: a check box each (made for each item shown), the
     // default audio track, and the note of what the output cannot hold.
@@ -246,6 +246,8 @@ void ZKFmtSettingsViewCtl::buildLayout()
     tracksRow->setContentsMargins(12, 0, 12, 10);
     tracksRow->addWidget(boxTracks);
     root->addLayout(tracksRow);
+    // The room left goes below the boxes, so that the tracks sit right under them.
+    root->addStretch(1);
 
     // Bottom band: what the source file holds.
     bottomStyleView = new ZKStyleBandView(ZKStyleBandView::TopEdgeShade | ZKStyleBandView::BottomEdgeGrid, this);
