@@ -1072,6 +1072,46 @@
         <source>Audio: none</source>
         <translation>Audio: keines</translation>
     </message>
+    <message>
+        <source>Same as source (copy)</source>
+        <translation>Wie die Quelle (kopieren)</translation>
+    </message>
+    <message>
+        <source>The streams cannot be copied</source>
+        <translation>Die Spuren können nicht kopiert werden</translation>
+    </message>
+    <message>
+        <source>The trim starts at the key frame before its start: the copied video cannot be cut elsewhere.</source>
+        <translation>Der Schnitt beginnt am Schlüsselbild vor seinem Anfang: Kopiertes Video lässt sich nicht anders schneiden.</translation>
+    </message>
+    <message>
+        <source>Tracks</source>
+        <translation>Spuren</translation>
+    </message>
+    <message>
+        <source>Default audio:</source>
+        <translation>Standard-Audiospur:</translation>
+    </message>
+    <message>
+        <source>mono</source>
+        <translation>Mono</translation>
+    </message>
+    <message>
+        <source>%1 channels</source>
+        <translation>%1 Kanäle</translation>
+    </message>
+    <message>
+        <source>picture</source>
+        <translation>Bild</translation>
+    </message>
+    <message>
+        <source>%1 %2: %3</source>
+        <translation>%1 %2: %3</translation>
+    </message>
+    <message>
+        <source>Subtitle</source>
+        <translation>Untertitel</translation>
+    </message>
 </context>
 <context>
     <name>ZKLoadingWndCtl</name>

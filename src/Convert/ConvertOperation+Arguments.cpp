@@ -276,10 +276,17 @@ bool containerHolds(const QString& ext, const QString& codecName)
 
 std::optional<QString> ConvertOperation::copyProblem() const
 {
-    const LSMedia& m = *m_media;
+    return copyProblemFor(*m_media);
+}
+
+std::optional<QString> ConvertOperation::copyProblemFor(const LSMedia& m)
+{
     const QString kind = m.strOutFileExt.trimmed().toUpper();
     const QString ext = m.strOutFileExt.trimmed().toLower();
-    if (copiesVideo()) {
+    const bool copiesVideo = m.eumDestFmtType != DestFmtTypeAudio && m.mediaType != 1
+        && m.vOVCodecName.trimmed() == QLatin1String("copy");
+    const bool copiesAudio = m.vOACodecName.trimmed() == QLatin1String("copy");
+    if (copiesVideo) {
         if (isCropped(m.rcCroped))
             return QStringLiteral("The video cannot be copied with a crop: cropping needs it encoded.");
         if (m.hasWaterMark())
@@ -299,7 +306,7 @@ std::optional<QString> ConvertOperation::copyProblem() const
             return QStringLiteral("The video cannot be copied: %1 files cannot hold %2 video.")
                 .arg(kind, m.videoCodecName);
     }
-    if (copiesAudio()) {
+    if (copiesAudio) {
         QStringList codecs;
         for (const ZKAVTrackInfo& a : m.audioStreams)
             codecs << a.codecName;
@@ -314,7 +321,16 @@ std::optional<QString> ConvertOperation::copyProblem() const
 
 ConvertOperation::TrackPlan ConvertOperation::planTracks(bool audioOnly, const QString& ext) const
 {
-    const LSMedia& m = *m_media;
+    return planTracksFor(*m_media, audioOnly, ext);
+}
+
+bool ConvertOperation::containerCanHold(const QString& ext, const QString& codecName)
+{
+    return containerHolds(ext, codecName);
+}
+
+ConvertOperation::TrackPlan ConvertOperation::planTracksFor(const LSMedia& m, bool audioOnly, const QString& ext)
+{
     TrackPlan plan;
     if (m.audioStreams.size() <= 1 && m.subtitleStreams.isEmpty() && m.chapterCount <= 0 && m.coverStreamIndex < 0)
         return plan;
@@ -349,6 +365,10 @@ ConvertOperation::TrackPlan ConvertOperation::planTracks(bool audioOnly, const Q
     }
     for (const int a : audio)
         map(m.audioStreams.at(a).index);
+    // Tracks chosen by number: the first one is the default track.
+    if (!wanted.isEmpty() && audio.size() > 1)
+        for (qsizetype i = 0; i < audio.size(); ++i)
+            o << QStringLiteral("-disposition:a:%1").arg(i) << (i == 0 ? QStringLiteral("default") : QStringLiteral("0"));
 
     // Subtitles: copied where the container takes them as they are,
     // converted to its text format otherwise; pictures only Matroska holds.

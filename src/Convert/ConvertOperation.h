@@ -64,6 +64,12 @@ public:
         QString note;
     };
     TrackPlan planTracks(bool audioOnly, const QString& ext) const;
+    // The same plan for any item, without a job (the settings panel shows
+    // its note before a conversion).
+    static TrackPlan planTracksFor(const LSMedia& media, bool audioOnly, const QString& ext);
+    // Whether an output file of this extension can hold the codec as it is
+    // (what copying a stream needs).
+    static bool containerCanHold(const QString& ext, const QString& codecName);
 
     // "copy" as the video or audio codec passes the source's streams through
     // unchanged; the encoding options are then left out of the list.
@@ -73,6 +79,7 @@ public:
     // container cannot hold, or a crop, watermark, size or frame rate that
     // needs the picture encoded. Nothing when they can.
     std::optional<QString> copyProblem() const;
+    static std::optional<QString> copyProblemFor(const LSMedia& media);
 
     void main() override;
     void cancel() override;

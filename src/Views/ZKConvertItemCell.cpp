@@ -120,8 +120,16 @@ void ZKConvertItemCell::refreshDisplay()
     const QString leftText = left < 0 ? QCoreApplication::translate("ZKConvertItemCell", "Estimating\u2026")
                                       : GlobalFun::getEstimateStrBySecond(left);
     QString stateText = ConvertPrgCell::stateText(state, leftText);
-    if (!m_note.isEmpty() && (state == CvtStateFailed || state == CvtStateFinished))
-        stateText = QCoreApplication::translate("ZKConvertItemCell", "%1: %2").arg(stateText, m_note);
+    QString note = m_note;
+    // What the output could not hold (subtitles an AVI cannot take) follows
+    // the result of a finished conversion.
+    const bool trackNote = state == CvtStateFinished && !m.strTrackNote.isEmpty();
+    if (trackNote)
+        note = note.isEmpty() ? m.strTrackNote : note + QLatin1Char(' ') + m.strTrackNote;
+    if (!note.isEmpty() && (state == CvtStateFailed || state == CvtStateFinished))
+        stateText = QCoreApplication::translate("ZKConvertItemCell", "%1: %2").arg(stateText, note);
+    if (trackNote)
+        _lblSubTitle->setToolTip(toolTip().isEmpty() ? stateText : toolTip() + QLatin1Char('\n') + m.strTrackNote);
     // A long reason ends in an ellipsis; the tooltip has the whole of it.
     const int room = _lblSubTitle->width();
     _lblSubTitle->setText(

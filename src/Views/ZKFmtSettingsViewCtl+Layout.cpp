@@ -5,6 +5,7 @@
 #include "Views/ZKFmtSettingsViewCtl+Menu.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QFontMetrics>
@@ -197,6 +198,11 @@ void ZKFmtSettingsViewCtl::buildLayout()
     video->addRow(tr("Bit rate:"), radioSameQuality);
     video->addRow(QString(), rateRow);
     video->addRow(tr("Aspect:"), withUnit(pBtnAspect, QString(), boxVideo));
+    lblCopyNote = new QLabel(boxVideo);
+    lblCopyNote->setObjectName(QStringLiteral("lblCopyNote"));
+    lblCopyNote->setWordWrap(true);
+    lblCopyNote->hide();
+    video->addRow(lblCopyNote);
 
     boxAudio = new QGroupBox(tr("Audio"), boxFmts);
     boxAudio->setObjectName(QStringLiteral("boxAudio"));
@@ -210,7 +216,38 @@ void ZKFmtSettingsViewCtl::buildLayout()
 
     boxes->addWidget(boxVideo, 1, Qt::AlignTop);
     boxes->addWidget(boxAudio, 1, Qt::AlignTop);
-    root->addWidget(boxFmts, 1);
+    root->addWidget(boxFmts);
+
+    // The item's tracks: a check box each (made for each item shown), the
+    // default audio track, and the note of what the output cannot hold.
+    boxTracks = new QGroupBox(tr("Tracks"), this);
+    boxTracks->setObjectName(QStringLiteral("boxTracks"));
+    auto* tracks = new QVBoxLayout(boxTracks);
+    tracks->setContentsMargins(10, 8, 10, 10);
+    tracks->setSpacing(4);
+    auto* defaultRow = new QHBoxLayout();
+    defaultRow->setSpacing(8);
+    auto* defaultLabel = new QLabel(tr("Default audio:"), boxTracks);
+    pCombDefaultAudio = new QComboBox(boxTracks);
+    pCombDefaultAudio->setObjectName(QStringLiteral("pCombDefaultAudio"));
+    pCombDefaultAudio->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    pCombDefaultAudio->setMinimumContentsLength(16);
+    defaultLabel->setBuddy(pCombDefaultAudio);
+    defaultRow->addWidget(defaultLabel);
+    defaultRow->addWidget(pCombDefaultAudio, 1);
+    tracks->addLayout(defaultRow);
+    lblTrackNote = new QLabel(boxTracks);
+    lblTrackNote->setObjectName(QStringLiteral("lblTrackNote"));
+    lblTrackNote->setWordWrap(true);
+    lblTrackNote->hide();
+    tracks->addWidget(lblTrackNote);
+    boxTracks->hide();
+    auto* tracksRow = new QHBoxLayout();
+    tracksRow->setContentsMargins(12, 0, 12, 10);
+    tracksRow->addWidget(boxTracks);
+    root->addLayout(tracksRow);
+    // The room left goes below the boxes, so that the tracks sit right under them.
+    root->addStretch(1);
 
     // Bottom band: what the source file holds.
     bottomStyleView = new ZKStyleBandView(ZKStyleBandView::TopEdgeShade | ZKStyleBandView::BottomEdgeGrid, this);

@@ -131,6 +131,10 @@ void ZKFmtSettingsViewCtl::connectControls()
     // The aspect is read at every commit; picking one commits too, so that
     // the choice reaches the item without another change.
     connect(pBtnAspect, &QComboBox::activated, this, [this](int) { comboBoxSelectionDidChange(pBtnAspect); });
+    connect(pCombDefaultAudio, &QComboBox::activated, this, [this](int) {
+        if (m_presentation == Presentation::Embedded)
+            finishedSettings();
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -168,6 +172,7 @@ void ZKFmtSettingsViewCtl::flushInterfaceWithMedia(const std::shared_ptr<LSMedia
     if (!media) {
         if (embedded)
             clearAllFields();
+        fillTracks();
         return;
     }
     if (embedded)
@@ -194,12 +199,14 @@ void ZKFmtSettingsViewCtl::flushInterfaceWithMedia(const std::shared_ptr<LSMedia
         pCombResolution->setEditText(media->strOResolution);
     }
     selectListValue(pCombACodec, media->readableAOCodecName);
+    showCopyChoice(*media);
     selectListValue(pCombABitrate, wholeNumberText(media->dAOBitrate));
     selectListValue(pCombSamplerate, wholeNumberText(media->dAOSamplerate));
 
     fillSourceInfo();
     const int aspect = media->aspectOption;
     pBtnAspect->setCurrentIndex(aspect >= 0 && aspect < pBtnAspect->count() ? aspect : 0);
+    fillTracks();
 }
 
 void ZKFmtSettingsViewCtl::fillSourceInfo()
@@ -333,6 +340,7 @@ void ZKFmtSettingsViewCtl::loadSelectedProfile()
     fillList(pCombACodec, profile, QString::fromLatin1(FmtACodecKey));
     fillList(pCombABitrate, profile, QString::fromLatin1(FmtABitrateKey));
     fillList(pCombSamplerate, profile, QString::fromLatin1(FmtSampleRateKey));
+    offerCopy();
 }
 
 // ---------------------------------------------------------------------------
@@ -347,6 +355,8 @@ void ZKFmtSettingsViewCtl::pFormatBtnDown()
     // Cancel leaves the item as it was.
     if (m_presentation == Presentation::Embedded)
         finishedSettings();
+    else
+        refreshTrackNote();
 }
 
 void ZKFmtSettingsViewCtl::bitrateOptionDown(int tag)
@@ -370,8 +380,10 @@ void ZKFmtSettingsViewCtl::controlTextDidChange(QComboBox* control)
         finishedSettings();
 }
 
-void ZKFmtSettingsViewCtl::comboBoxSelectionDidChange(QComboBox*)
+void ZKFmtSettingsViewCtl::comboBoxSelectionDidChange(QComboBox* control)
 {
+    if (control == pCombVCodec || control == pCombACodec)
+        copyPicked(control);
     if (m_presentation != Presentation::Embedded)
         return;
     // Queued, so that the commit reads the control after the pick took effect.
@@ -403,6 +415,22 @@ void ZKFmtSettingsViewCtl::finishedSettings()
     if (!mediaSyc)
         return;
     LSMedia& m = *mediaSyc;
+    // A change a copied stream cannot take is refused: the item keeps what
+    // it had and the controls show it again.
+    const QString oldVCodec = m.vOVCodecName, oldVReadable = m.readableVOCodecName, oldRes = m.strOResolution;
+    const QString oldACodec = m.vOACodecName, oldAReadable = m.readableAOCodecName;
+    const int32_t oldW = m.iOWidth, oldH = m.iOHeight;
+    const double oldFps = m.vOFps;
+    const auto restore = [&] {
+        m.vOVCodecName = oldVCodec;
+        m.readableVOCodecName = oldVReadable;
+        m.strOResolution = oldRes;
+        m.vOACodecName = oldACodec;
+        m.readableAOCodecName = oldAReadable;
+        m.iOWidth = oldW;
+        m.iOHeight = oldH;
+        m.vOFps = oldFps;
+    };
     const FormatUtils& catalogue = FormatUtils::sharedInstance();
     const QString title = selectedFormatTitle();
     const QVariantMap profile = catalogue.fmtDictionaryWitName(title).value_or(QVariantMap());
@@ -421,6 +449,9 @@ void ZKFmtSettingsViewCtl::finishedSettings()
             m.bSampeQuality = radioSameQuality->isChecked();
         m.readableVOCodecName = pCombVCodec->currentText();
         m.vOVCodecName = codecFor(m.readableVOCodecName);
+        if (pCombVCodec->currentData().toString() == QLatin1String("copy")
+            && pCombVCodec->currentText() == pCombVCodec->itemText(pCombVCodec->currentIndex()))
+            m.readableVOCodecName = m.vOVCodecName = QStringLiteral("copy");
 
         const QString resolution = pCombResolution->currentText();
         const int star = resolution.indexOf(QLatin1Char('*'));
@@ -442,11 +473,19 @@ void ZKFmtSettingsViewCtl::finishedSettings()
     }
     m.readableAOCodecName = pCombACodec->currentText();
     m.vOACodecName = codecFor(m.readableAOCodecName);
+    if (pCombACodec->currentData().toString() == QLatin1String("copy")
+        && pCombACodec->currentText() == pCombACodec->itemText(pCombACodec->currentIndex()))
+        m.readableAOCodecName = m.vOACodecName = QStringLiteral("copy");
     m.dAOBitrate = FormatUtils::lenientDouble(pCombABitrate->currentText());
     m.dAOSamplerate = FormatUtils::lenientDouble(pCombSamplerate->currentText());
 
     m.strOutFileExt = strCurExtName;
     m.aspectOption = std::max(0, pBtnAspect->currentIndex());
+    if (m_presentation == Presentation::Embedded && refuseCopyProblem(restore))
+        return;
+    writeTracks();
+    refreshTrackNote();
+    refreshCopyNote();
 
     if (m_presentation != Presentation::Embedded)
         return;

@@ -2,6 +2,7 @@
 
 #include "Common/WindowController/ZKMediaInfoWndCtl.h"
 
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QVariantMap>
@@ -12,6 +13,7 @@
 
 class LSMedia;
 class QButtonGroup;
+class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -113,6 +115,16 @@ public:
     QWidget* boxFmts = nullptr;
     QGroupBox* boxVideo = nullptr;
     QGroupBox* boxAudio = nullptr;
+    // The item's audio and subtitle tracks, each with a check box, the
+    // default audio track, and what the chosen output cannot hold. Hidden
+    // when the item has at most one audio track and no subtitles.
+    QGroupBox* boxTracks = nullptr;
+    QComboBox* pCombDefaultAudio = nullptr;
+    QLabel* lblTrackNote = nullptr;
+    // Under the video box: how a trim cuts a copied video.
+    QLabel* lblCopyNote = nullptr;
+    QList<QCheckBox*> audioTrackChecks;
+    QList<QCheckBox*> subtitleTrackChecks;
 
     QString strCurExtName;
     QString strLastCorrectRes;
@@ -133,6 +145,16 @@ private:
     void setVideoControlsEnabled(bool enabled);
     void fillList(QComboBox* list, const QVariantMap& profile, const QString& key);
     void fillSourceInfo();
+    void fillTracks();
+    void trackCheckClicked(QCheckBox* check);
+    void fillDefaultAudioList(int keep);
+    void writeTracks();
+    void refreshTrackNote();
+    void offerCopy();
+    void showCopyChoice(const LSMedia& media);
+    void copyPicked(QComboBox* list);
+    bool refuseCopyProblem(const std::function<void()>& restore);
+    void refreshCopyNote();
     bool checkResolution();
     void showAlert(const QString& title, const QString& message, const QString& button);
 

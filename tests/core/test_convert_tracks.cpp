@@ -321,7 +321,9 @@ TEST_F(TrackArguments, ChosenTracksAndPictureSubtitlesByContainer)
         { "mp4", {}, {}, false, { "-map", "0:0", "-map", "0:1", "-map", "0:2", "-map", "0:3", "-c:s:0", "mov_text" },
             "Picture subtitles (track 2) left out: MP4 files cannot hold them." },
         { "webm", { 2 }, { 1 }, false, { "-map", "0:0", "-map", "0:2", "-map", "0:3", "-c:s:0", "webvtt" }, "" },
-        { "mp4", { 2, 1 }, {}, true, { "-map", "0:0", "-map", "0:2", "-map", "0:1" }, "" },
+        { "mp4", { 2, 1 }, {}, true,
+            { "-map", "0:0", "-map", "0:2", "-map", "0:1", "-disposition:a:0", "default", "-disposition:a:1", "0" },
+            "" },
         { "avi", { 2 }, {}, true, { "-map", "0:0", "-map", "0:2" }, "" },
         { "flv", {}, {}, false, { "-map", "0:0", "-map", "0:2" }, "Subtitles left out: FLV files cannot hold them." },
     };

@@ -742,3 +742,39 @@ TEST_F(ConvertWindow, FailedAndShortRowsSayWhyAndTheSummaryRepeatsIt)
     EXPECT_EQ(lines[1], "broken.mp4: ffmpeg refused the settings: Unknown encoder 'no_such_encoder'");
     EXPECT_TRUE(lines[2].startsWith("short.mp4: 4.")) << lines[2].toStdString();
 }
+
+TEST_F(ConvertWindow, AFinishedRowSaysWhatTheOutputCouldNotHold)
+{
+    const QString subtitles = dir.filePath("words.srt");
+    QFile srt(subtitles);
+    ASSERT_TRUE(srt.open(QIODevice::WriteOnly));
+    srt.write("1\n00:00:00,500 --> 00:00:01,500\nHello\n");
+    srt.close();
+    const QString source = dir.filePath("subtitled.mkv");
+    QProcess make;
+    make.start(TestMedia::ffmpegPath(),
+        { "-nostdin", "-v", "error", "-y", "-i", TestMedia::videoWithAudio(), "-i", subtitles, "-map", "0", "-map", "1",
+            "-c:v", "copy", "-c:a", "copy", "-c:s", "srt", source });
+    ASSERT_TRUE(make.waitForFinished(120000) && make.exitCode() == 0);
+
+    auto item = videoItem(source, 2, "subtitled");
+    ASSERT_TRUE(item->loadValuesSynchronously());
+    ASSERT_EQ(item->subtitleStreams.size(), 1);
+    item->strOutFileExt = QStringLiteral("avi");
+    item->vOVCodecName = QStringLiteral("mpeg4");
+    item->vOACodecName = QStringLiteral("libmp3lame");
+    // A second, endless job keeps the run and its rows open.
+    auto endless = videoItem(endlessSource(), 60, "endless");
+    start({ item, endless });
+    ASSERT_TRUE(waitUntil(
+        [&] { return item->cvtState() == CvtStateFinished && endless->cvtState() == CvtStateConverting; }, 120000));
+    ctl->refreshTimeFired();
+    ZKConvertItemCell* row = ctl->rowView(0);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(item->strTrackNote, "Subtitles left out: AVI files cannot hold them.");
+    EXPECT_TRUE(row->_lblSubTitle->toolTip().contains(item->strTrackNote)) << row->_lblSubTitle->toolTip().toStdString();
+    EXPECT_TRUE(row->_lblSubTitle->text().startsWith("Finished: ")) << row->_lblSubTitle->text().toStdString();
+    EXPECT_TRUE(row->_lblSubTitle->isVisible());
+    QTest::mouseClick(ctl->rowView(1)->_btnCancel, Qt::LeftButton);
+    ASSERT_TRUE(runEnds());
+}

@@ -267,10 +267,12 @@ TEST_F(SettingsPanel, ShowingAnItemFillsTheControlsAndWritesNothing)
     EXPECT_EQ(panel->media(), item);
     EXPECT_EQ(panel->selectedFormatTitle(), kVideoFmt);
     const QVariantMap p = profile(kVideoFmt);
-    EXPECT_EQ(listEntries(panel->pCombVCodec), FormatUtils::choiceValues(p, "vcodec"));
+    // The profile's codecs, then copying where the file holds the source's (H.264 and AAC in MP4).
+    const QString copy = QStringLiteral("Same as source (copy)");
+    EXPECT_EQ(listEntries(panel->pCombVCodec), FormatUtils::choiceValues(p, "vcodec") << copy);
     EXPECT_EQ(listEntries(panel->pCombResolution), FormatUtils::choiceValues(p, "resolution"));
     EXPECT_EQ(listEntries(panel->pCombFps), FormatUtils::choiceValues(p, "framerate"));
-    EXPECT_EQ(listEntries(panel->pCombACodec), FormatUtils::choiceValues(p, "acodec"));
+    EXPECT_EQ(listEntries(panel->pCombACodec), FormatUtils::choiceValues(p, "acodec") << copy);
     EXPECT_EQ(listEntries(panel->pCombSamplerate), FormatUtils::choiceValues(p, "samplerate"));
     EXPECT_EQ(panel->pCombVCodec->currentText(), item->readableVOCodecName);
     EXPECT_EQ(panel->pCombVBitrate->currentText(), QStringLiteral("2500"));
