@@ -549,7 +549,9 @@ void ConvertOperation::finishRun()
 QString ConvertOperation::temporaryPathFor(const QString& outputPath)
 {
     const QFileInfo info(outputPath);
-    auto [base, ext] = splitName(info.fileName());
+    const auto parts = splitName(info.fileName());
+    QString base = parts.first;
+    const QString ext = parts.second;
     // A name the file system does not take loses the end of its base.
     auto name = [&] { return QStringLiteral(".%1 (converting)%2").arg(base, ext); };
     while (QFile::encodeName(name()).size() > NAME_MAX && !base.isEmpty()) {
