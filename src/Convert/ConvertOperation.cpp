@@ -571,7 +571,7 @@ int ConvertOperation::reserveOutputPath()
     for (int n = 0; n < 1000; ++n) {
         const QString candidate
             = n == 0 ? chosen : QStringLiteral("%1/%2(%3)%4").arg(info.path(), base).arg(n).arg(ext);
-        if (n > 0 && somethingExists(candidate))
+        if (somethingExists(candidate))
             continue;
         const QString temporary = temporaryPathFor(candidate);
         const int fd
@@ -582,6 +582,13 @@ int ConvertOperation::reserveOutputPath()
             return errno ? errno : EIO;
         }
         ::close(fd);
+        // A job that held this claim may have put its result under the name
+        // between the look above and the claim: its rename frees the claim
+        // and fills the name at once, so a second look sees it.
+        if (somethingExists(candidate)) {
+            ::unlink(QFile::encodeName(temporary).constData());
+            continue;
+        }
         m_outputPath = candidate;
         m_temporaryPath = temporary;
         m_outputReserved = true;
