@@ -449,8 +449,8 @@ std::optional<QColor> UserDefaults::unarchivedColor(const QByteArray& data)
 {
     if (data.isEmpty())
         return std::nullopt;
-    // The archive starts with the colour's kind (QColor::Spec, one byte);
-    // Qt would take any byte for one, so anything else is refused first.
+    // The archive starts with the colour model as one byte; Qt would take
+    // any byte for one, so a byte outside the models it knows is refused first.
     const int kind = static_cast<signed char>(data.at(0));
     if (kind < QColor::Invalid || kind > QColor::ExtendedRgb)
         return std::nullopt;

@@ -243,21 +243,28 @@ QString openErrorText(const QString& path, int err)
 
 }  // namespace
 
-bool ZKAVURLAsset::loadValuesSynchronously(const std::function<void(const std::optional<QString>& error)>& callback)
+void ZKAVURLAsset::resetKeepingPath()
 {
     // Start from a clean record, so that a second load leaves nothing of the first.
-    {
-        const QString path = filePath;
-        ZKAVURLAsset::operator=(ZKAVURLAsset());
-        filePath = path;
-    }
+    const QString path = filePath;
+    ZKAVURLAsset::operator=(ZKAVURLAsset());
+    filePath = path;
+}
 
-    auto fail = [&](const QString& reason) {
-        isLoaded = false;
-        if (callback)
-            callback(reason);
-        return false;
-    };
+bool ZKAVURLAsset::failLoad(const std::function<void(const std::optional<QString>& error)>& callback,
+                            const QString& reason)
+{
+    isLoaded = false;
+    if (callback)
+        callback(reason);
+    return false;
+}
+
+bool ZKAVURLAsset::loadValuesSynchronously(const std::function<void(const std::optional<QString>& error)>& callback)
+{
+    resetKeepingPath();
+
+    auto fail = [&](const QString& reason) { return failLoad(callback, reason); };
 
     const QFileInfo info(filePath);
     if (filePath.isEmpty())
@@ -340,17 +347,8 @@ struct MemoryReader
 bool ZKAVURLAsset::loadValuesFromBytes(const QByteArray& bytes,
                                        const std::function<void(const std::optional<QString>& error)>& callback)
 {
-    {
-        const QString path = filePath;
-        ZKAVURLAsset::operator=(ZKAVURLAsset());
-        filePath = path;
-    }
-    auto fail = [&](const QString& reason) {
-        isLoaded = false;
-        if (callback)
-            callback(reason);
-        return false;
-    };
+    resetKeepingPath();
+    auto fail = [&](const QString& reason) { return failLoad(callback, reason); };
     if (bytes.isEmpty())
         return fail(QStringLiteral("The file is empty."));
 
@@ -396,12 +394,7 @@ bool ZKAVURLAsset::loadValuesFromBytes(const QByteArray& bytes,
 bool ZKAVURLAsset::probeOpened(AVFormatContext* fmtRaw, int64_t fileSize,
                                const std::function<void(const std::optional<QString>& error)>& callback)
 {
-    auto fail = [&](const QString& reason) {
-        isLoaded = false;
-        if (callback)
-            callback(reason);
-        return false;
-    };
+    auto fail = [&](const QString& reason) { return failLoad(callback, reason); };
     struct Borrowed
     {
         AVFormatContext* ctx;

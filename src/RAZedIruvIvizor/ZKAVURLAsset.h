@@ -117,6 +117,8 @@ public:
     bool isLoaded = false;
 
 private:
+    void resetKeepingPath();
+    bool failLoad(const std::function<void(const std::optional<QString>& error)>& callback, const QString& reason);
     bool probeOpened(AVFormatContext* fmt, int64_t fileSize,
                      const std::function<void(const std::optional<QString>& error)>& callback);
 

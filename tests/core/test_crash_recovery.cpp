@@ -2,6 +2,7 @@
 // record on disk while jobs wait, convert and pause; the clean-up of the
 // record of a process that is gone; a thumbnail run that hangs; the hidden
 // file a job writes, which takes the output name only when the job finishes.
+#include "support/PermissionsApply.h"
 #include "Convert/ConversionJournal.h"
 #include "Convert/ConvertOperation.h"
 #include "Media/LSMedia.h"
@@ -94,38 +95,6 @@ QString startTimeOf(qint64 pid)
     const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
     return QString::fromLatin1(fields.value(19));
 }
-
-// Takes the file-permission overrides out of a root test thread's
-// capabilities (threads it starts meanwhile inherit that), so that a
-// read-only folder is read-only for the engine too.
-class PermissionsApply {
-public:
-    PermissionsApply()
-    {
-        if (::geteuid() != 0)
-            return;
-        __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
-        if (::syscall(SYS_capget, &header, m_saved) != 0)
-            return;
-        __user_cap_data_struct lowered[2] = { m_saved[0], m_saved[1] };
-        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
-        m_active = ::syscall(SYS_capset, &header, lowered) == 0;
-    }
-    ~PermissionsApply()
-    {
-        if (!m_active)
-            return;
-        __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
-        ::syscall(SYS_capset, &header, m_saved);
-    }
-    PermissionsApply(const PermissionsApply&) = delete;
-    PermissionsApply& operator=(const PermissionsApply&) = delete;
-    bool effective() const { return ::geteuid() != 0 || m_active; }
-
-private:
-    __user_cap_data_struct m_saved[2] {};
-    bool m_active = false;
-};
 
 class CrashRecovery : public ::testing::Test {
 protected:

@@ -4,6 +4,7 @@
 // paused and rapid pause/resume; a settings file that is corrupt or cannot
 // be written. Every job must end, with a final state and a message, and
 // leave nothing half-written under its output name.
+#include "support/PermissionsApply.h"
 #include "support/TestWait.h"
 #include "Convert/ConvertOperation.h"
 #include "Media/LSMedia.h"
@@ -51,40 +52,6 @@ bool processGone(qint64 pid)
     errno = 0;
     return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == -1 && errno == ESRCH;
 }
-
-// A root test process passes every permission check; this takes the
-// file-permission overrides out of the calling thread's effective
-// capabilities (threads it starts meanwhile inherit that), so that a
-// read-only folder is read-only for the engine too. Nothing to do for
-// other users.
-class PermissionsApply {
-public:
-    PermissionsApply()
-    {
-        if (::geteuid() != 0)
-            return;
-        __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
-        if (::syscall(SYS_capget, &header, m_saved) != 0)
-            return;
-        __user_cap_data_struct lowered[2] = { m_saved[0], m_saved[1] };
-        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
-        m_active = ::syscall(SYS_capset, &header, lowered) == 0;
-    }
-    ~PermissionsApply()
-    {
-        if (!m_active)
-            return;
-        __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
-        ::syscall(SYS_capset, &header, m_saved);
-    }
-    PermissionsApply(const PermissionsApply&) = delete;
-    PermissionsApply& operator=(const PermissionsApply&) = delete;
-    bool effective() const { return ::geteuid() != 0 || m_active; }
-
-private:
-    __user_cap_data_struct m_saved[2] {};
-    bool m_active = false;
-};
 
 std::shared_ptr<LSMedia> videoItem(const QString& path, double length)
 {

@@ -4,6 +4,7 @@
 // conversion (the sanitizer builds check that), what cannot be read is
 // reported for what it is and set aside, and nothing of the user's is
 // overwritten.
+#include "support/PermissionsApply.h"
 #include "Media/MediaListStore.h"
 #include "Platform/UserDefaults.h"
 
@@ -26,38 +27,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Run as root, the test drops the capabilities that ignore file permissions
-// on this thread, so that an unreadable file is unreadable.
-class PermissionsApply
-{
-public:
-    PermissionsApply()
-    {
-        if (::geteuid() != 0)
-            return;
-        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-        if (::syscall(SYS_capget, &header, m_saved) != 0)
-            return;
-        __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
-        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
-        m_active = ::syscall(SYS_capset, &header, lowered) == 0;
-    }
-    ~PermissionsApply()
-    {
-        if (!m_active)
-            return;
-        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-        ::syscall(SYS_capset, &header, m_saved);
-    }
-    PermissionsApply(const PermissionsApply&) = delete;
-    PermissionsApply& operator=(const PermissionsApply&) = delete;
-    bool effective() const { return ::geteuid() != 0 || m_active; }
-
-private:
-    __user_cap_data_struct m_saved[2]{};
-    bool m_active = false;
-};
 
 QByteArray readAll(const QString& path)
 {
