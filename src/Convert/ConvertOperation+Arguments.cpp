@@ -755,10 +755,14 @@ QStringList ConvertOperation::buildArguments()
         if (m.vOVCodecName == QLatin1String("libx264"))
             args << QStringLiteral("-g") << QStringLiteral("15");
         args << QStringLiteral("-b:v") << QString::asprintf("%0.2fk", m.dVOBitrate);
+        m.followSource();
         fitPartialFrameSize();
         // The aspect is read before the size is adjusted to it.
         const ZKAVRational aspect = getOutputAspect();
-        adjustOuputResolution(aspect);
+        if (neverEnlarges())
+            fitInsideSource(aspect);
+        else
+            adjustOuputResolution(aspect);
         fitOutputSize(m);
         args << QStringLiteral("-s") << m.strOResolution;
         args << QStringLiteral("-r") << QString::asprintf("%0.2f", m.vOFps);
@@ -767,6 +771,7 @@ QStringList ConvertOperation::buildArguments()
         const std::optional<QString> crop = getMediaCropString();
         if (!prepareWatermark(args, crop) && crop && !crop->isEmpty())
             args << QStringLiteral("-vf") << *crop;
+        addDeinterlaceFilter(args);
     }
 
     // 8. Audio, always two channels, and the output.

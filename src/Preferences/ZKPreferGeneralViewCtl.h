@@ -67,6 +67,7 @@ private:
     QComboBox* pBtnNumConvert = nullptr;
     QCheckBox* chkSynciTunes = nullptr;
     QCheckBox* chkOnlineConfig = nullptr;   // checked: OnlineConfigDisabledKey off
+    QCheckBox* chkNeverEnlarge = nullptr;   // AppNeverEnlargeKey, stored at each click
     QLineEdit* _lblVideoPath = nullptr;
     QLineEdit* _lblAudioPath = nullptr;
     QLineEdit* _lblSnapshotPath = nullptr;

@@ -200,6 +200,7 @@ void ZKFmtSettingsViewCtl::flushInterfaceWithMedia(const std::shared_ptr<LSMedia
     }
     selectListValue(pCombACodec, media->readableAOCodecName);
     showCopyChoice(*media);
+    showSameAsSource(*media);
     selectListValue(pCombABitrate, wholeNumberText(media->dAOBitrate));
     selectListValue(pCombSamplerate, wholeNumberText(media->dAOSamplerate));
 
@@ -341,6 +342,7 @@ void ZKFmtSettingsViewCtl::loadSelectedProfile()
     fillList(pCombABitrate, profile, QString::fromLatin1(FmtABitrateKey));
     fillList(pCombSamplerate, profile, QString::fromLatin1(FmtSampleRateKey));
     offerCopy();
+    offerSameAsSource();
 }
 
 // ---------------------------------------------------------------------------
@@ -396,7 +398,7 @@ bool ZKFmtSettingsViewCtl::checkResolution()
     if (strLastCorrectRes.isEmpty() && mediaSyc)
         strLastCorrectRes = mediaSyc->strOResolution;
     bool good = true;
-    if (pCombResolution->currentText().split(QLatin1Char('*')).size() != 2) {
+    if (pCombResolution->currentText().split(QLatin1Char('*')).size() != 2 && !sameAsSourceText(pCombResolution)) {
         good = false;
         const QString title
             = m_presentation == Presentation::Embedded ? tr("Please input right format") : tr("input right format");
@@ -421,7 +423,10 @@ void ZKFmtSettingsViewCtl::finishedSettings()
     const QString oldACodec = m.vOACodecName, oldAReadable = m.readableAOCodecName;
     const int32_t oldW = m.iOWidth, oldH = m.iOHeight;
     const double oldFps = m.vOFps;
+    const bool oldSameSize = m.bSameSizeAsSource, oldSameFps = m.bSameFpsAsSource;
     const auto restore = [&] {
+        m.bSameSizeAsSource = oldSameSize;
+        m.bSameFpsAsSource = oldSameFps;
         m.vOVCodecName = oldVCodec;
         m.readableVOCodecName = oldVReadable;
         m.strOResolution = oldRes;
@@ -470,6 +475,7 @@ void ZKFmtSettingsViewCtl::finishedSettings()
         m.strOResolution = parts.size() == 2
             ? QString::asprintf("%d*%d", FormatUtils::lenientInt(parts[0]), FormatUtils::lenientInt(parts[1]))
             : resolution;
+        readSameAsSource(m);
     }
     m.readableAOCodecName = pCombACodec->currentText();
     m.vOACodecName = codecFor(m.readableAOCodecName);
