@@ -10,7 +10,7 @@
 #include "Platform/UserDefaults.h"
 #include "Preferences/ZKPreferGeneralViewCtl.h"
 #include "Preferences/ZKPreferencesWndCtl.h"
-#include "RAZedIruvIvizor/FFmpeg.h"
+#include "RAZedIruvIvizor/ZKUtils.h"
 #include "Settings/GlobalResources.h"
 #include "Settings/SettingsKeys.h"
 #include "Views/LSMediaPlayer.h"
