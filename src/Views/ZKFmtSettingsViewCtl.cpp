@@ -53,6 +53,8 @@ QString wholeNumberText(double value)
 QString frameRateText(const QComboBox* list, double value)
 {
     for (int i = 0; i < list->count(); ++i) {
+        if (list->itemData(i).toString() == QLatin1String("source"))
+            continue; // "Same as source" is no number
         if (std::fabs(FormatUtils::lenientDouble(list->itemText(i)) - value) < 1e-6)
             return list->itemText(i);
     }
