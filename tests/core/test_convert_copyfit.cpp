@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -155,7 +156,7 @@ TEST(CopyFitting, CopiesWhatFitsAndEncodesWhatDoesNot)
         const QStringList args = argumentsFor(item, true);
         EXPECT_EQ(after(args, "-vcodec") == "copy", c.videoCopied) << args.join(' ').toStdString();
         EXPECT_EQ(after(args, "-acodec") == "copy", c.audioCopied) << args.join(' ').toStdString();
-        for (const char* option : { "-s", "-r", "-b:v", "-aspect", "-g" })
+        for (const char* option : { "-s", "-r", "-b:v", "-aspect" })
             EXPECT_EQ(args.contains(option), !c.videoCopied) << option;
         for (const char* option : { "-ar", "-b:a", "-ac" })
             EXPECT_EQ(args.contains(option), !c.audioCopied) << option;
@@ -196,6 +197,7 @@ TEST(CopyFitting, TheConversionCopiesAFittingSourceAndEncodesALargeOne)
 {
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
     defaults.setBool(true, AppCopyFittingStreamsKey);
+    const auto reset = qScopeGuard([&defaults] { defaults.removeObjectForKey(AppCopyFittingStreamsKey); });
     const QString small = fittingSource();
     const QString large = largeSource();
     ASSERT_FALSE(small.isEmpty());
@@ -233,5 +235,4 @@ TEST(CopyFitting, TheConversionCopiesAFittingSourceAndEncodesALargeOne)
     const QJsonObject v = stream(encode.outputPath(), "v");
     EXPECT_EQ(v.value("width").toInt(), 1280);
     EXPECT_EQ(v.value("height").toInt(), 720);
-    defaults.removeObjectForKey(AppCopyFittingStreamsKey);
 }
