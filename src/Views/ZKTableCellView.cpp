@@ -109,7 +109,13 @@ QString ZKTableCellView::notesText(const LSMedia& m)
     if (!audio && !(m.rcCroped.width() == 0 && m.rcCroped.height() == 0))
         notes += tr("Croped Size : %1\n")
                      .arg(QString::asprintf("%0.0f*%0.0f", m.rcCroped.width(), m.rcCroped.height()));
-    const double bitrate = audio ? m.dAOBitrate : m.dVOBitrate;
+    double bitrate = audio ? m.dAOBitrate : m.dVOBitrate;
+    // A copied stream keeps the source's own bit rate.
+    if (ConvertOperation::copyFittingStreamsPreferred()) {
+        const ConvertOperation::FittingCopy fit = ConvertOperation::fittingCopyFor(m);
+        if (audio ? fit.allAudio : fit.video)
+            bitrate = (audio ? m.audioBitrate : m.videoBitrate) / 1000.0;
+    }
     const double megabytes = bitrate * 0.125 * m.dTrimLength / 1000.0;
     notes += tr("Estimate file Size : %1 MB").arg(QString::asprintf("%.2f", megabytes));
     const QString tracks = trackNote(m);

@@ -55,18 +55,18 @@ QString fittingSource()
             "yuv420p", "-b:v", "300k", "-c:a", "aac", "-b:a", "96k", "-ac", "2", "-shortest" });
 }
 
-// 2 s Matroska: H.264, AAC and a picture subtitle track (DVD subtitles).
-QString pictureSubtitleSource()
+// 2 s Matroska: H.264, AAC and a SubRip subtitle track.
+QString subtitledSource()
 {
     const QString subtitles = TestMedia::cacheDir() + QStringLiteral("/copyfit_subtitles.srt");
     QFile f(subtitles);
     if (!f.exists() && f.open(QIODevice::WriteOnly))
         f.write("1\n00:00:00,500 --> 00:00:01,500\nHello\n");
     f.close();
-    return TestMedia::make(QStringLiteral("copyfit_picture_subtitles.mkv"),
+    return TestMedia::make(QStringLiteral("copyfit_subtitles.mkv"),
         { "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=2", "-f", "lavfi", "-i",
             "sine=frequency=440:sample_rate=44100:duration=2", "-i", subtitles, "-map", "0", "-map", "1", "-map", "2",
-            "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-c:s", "dvdsub",
+            "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-c:s", "srt",
             "-shortest" });
 }
 
@@ -156,6 +156,10 @@ TEST_F(CopyFittingUi, ThePreferenceIsClickedAndTheRowSaysCopy)
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines.at(0).startsWith("copy, 640*360, ")) << lines.at(0).toStdString();
     EXPECT_TRUE(lines.at(1).startsWith("copy, ")) << lines.at(1).toStdString();
+    // The size estimate follows the copied picture's own bit rate.
+    const QString estimate = QString::asprintf("%.2f", item->videoBitrate / 1000.0 * 0.125 * item->dTrimLength / 1000.0);
+    EXPECT_TRUE(ZKTableCellView::composeRow(*item).notes.contains("Estimate file Size : " + estimate + " MB"))
+        << ZKTableCellView::composeRow(*item).notes.toStdString();
 
     // A crop makes the picture encoded again; the sound stays copied.
     item->rcCroped = QRectF(0, 0, 320, 180);
@@ -232,12 +236,12 @@ TEST_F(CopyFittingUi, WithThePreferenceACropMakesThePictureEncoded)
 
 TEST_F(CopyFittingUi, TheMainRowShowsWhatTheOutputCannotHold)
 {
-    const LSMediaPtr item = loaded(pictureSubtitleSource(), QStringLiteral("subtitled"));
+    const LSMediaPtr item = loaded(subtitledSource(), QStringLiteral("subtitled"));
     ASSERT_EQ(item->subtitleStreams.size(), 1);
-    ASSERT_TRUE(item->subtitleStreams.first().isPictureSubtitle);
+    FormatUtils::sharedInstance().fillMedia(item, QStringLiteral("AVI Xvid Video (avi)"));
     item->imgThumbnail = GlobalResources::imageNamed("ui/film");
     const LSMediaPtr plain = loaded(fittingSource(), QStringLiteral("plain"));
-    const QString note = QStringLiteral("Picture subtitles (track 1) left out: MP4 files cannot hold them.");
+    const QString note = QStringLiteral("Subtitles left out: AVI files cannot hold them.");
     EXPECT_TRUE(ZKTableCellView::composeRow(*item).notes.endsWith("\n" + note))
         << ZKTableCellView::composeRow(*item).notes.toStdString();
     EXPECT_FALSE(ZKTableCellView::composeRow(*plain).notes.contains("left out"));
@@ -257,6 +261,9 @@ TEST_F(CopyFittingUi, TheMainRowShowsWhatTheOutputCannotHold)
     const QImage withNote = grabRow();
     const QString shotPath = qEnvironmentVariable("TRELVIO_COPYFIT_SHOT");
     if (!shotPath.isEmpty()) {
+        // The picture shows the second row's copied streams too.
+        UserDefaults::standardUserDefaults().setBool(true, AppCopyFittingStreamsKey);
+        list->viewport()->update();
         main->raise();
         main->activateWindow();
         TestSupport::pumpEvents(500);
@@ -266,6 +273,7 @@ TEST_F(CopyFittingUi, TheMainRowShowsWhatTheOutputCannotHold)
         if (shot.isNull() || shot.allGray())
             shot = main->grab().toImage();
         EXPECT_TRUE(shot.save(shotPath));
+        UserDefaults::standardUserDefaults().removeObjectForKey(AppCopyFittingStreamsKey);
     }
 
     // Without subtitles to leave out the row loses that line, and only it:
@@ -284,7 +292,7 @@ TEST_F(CopyFittingUi, TheMainRowShowsWhatTheOutputCannotHold)
     EXPECT_GT(changed, 20);
     EXPECT_GT(leftmost, without.width() / 2);
 
-    // An output that holds picture subtitles has nothing to say.
+    // An output that holds the subtitles has nothing to say.
     item->bNoSubtitles = false;
     FormatUtils::sharedInstance().fillMedia(item, QStringLiteral("MKV Matroska Video (mkv)"));
     EXPECT_TRUE(ZKTableCellView::trackNote(*item).isEmpty());
