@@ -199,11 +199,12 @@ bool CropDetector::start(const LSMedia& media)
     m_streamIndex = media.videoStreamIndex;
     m_frame = QSize(media.pixWidth, media.pixHeight);
 
-    // The spots lie in the part that is converted; "-ss" counts from the
-    // file's first time stamp.
+    // The spots lie in the part that is converted (a trim of a second or
+    // less converts the whole file); "-ss" counts from the file's first time
+    // stamp.
     double start = media.dTrimStart;
     double length = media.dTrimLength;
-    if (!(length > 0)) {
+    if (!(length > 1.0)) {
         start = media.startTime;
         length = media.duration;
     }

@@ -161,11 +161,14 @@ TEST(CropDetect, FindsThePictureInsideTheBarsOfRealClips)
     // frame is black, so nothing is cropped.
     const auto m = loaded(BarsMedia::letterboxed());
     ASSERT_TRUE(m);
-    m->dTrimStart = m->startTime + 5.1;
-    m->dTrimLength = 0.8;
+    m->dTrimStart = m->startTime + 5.0;
+    m->dTrimLength = 1.05;
     const CropDetector::Result inBlack = CropDetector::detect(*m);
     EXPECT_EQ(int(inBlack.kind), int(Kind::NoBars)) << inBlack.reason.toStdString();
     EXPECT_TRUE(inBlack.crop.isNull());
+    // A trim of a second or less converts the whole file, so the whole file is looked at.
+    m->dTrimLength = 0.8;
+    EXPECT_EQ(CropDetector::detect(*m).crop, BarsMedia::letterboxedPicture());
 }
 
 TEST_F(CropDetectTool, SpotsAreSpreadOverTheTrimAndSeekTheInput)
