@@ -26,7 +26,9 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QPainter>
 #include <QScreen>
 #include <QTest>
@@ -193,6 +195,15 @@ TEST_F(CopyFittingUi, TheEditWindowRefusesACropOrWatermarkWhileTheVideoIsCopied)
         "The crop cannot be used | The video cannot be copied with a crop: cropping needs it encoded.");
     EXPECT_EQ(w.mtrixCropMode()->checkedId(), CropTypeNone);
     EXPECT_TRUE(item->rcCroped.size().isEmpty());
+
+    // "Detect" (the automatic crop) is refused before it looks for bars.
+    QTest::mouseClick(w.btnCropDetect(), Qt::LeftButton);
+    ASSERT_EQ(alerts.size(), 2);
+    EXPECT_EQ(alerts.at(1), alerts.at(0));
+    EXPECT_TRUE(w.btnCropDetect()->isEnabled()) << "nothing runs";
+    EXPECT_FALSE(w.isDetectingCrop());
+    EXPECT_TRUE(item->rcCroped.size().isEmpty());
+    alerts.removeLast();
 
     // Watermark text typed: refused at the first letter, the field is emptied.
     w.lblWMText()->setFocus();
