@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+class CropDetector;
 class LSMediaPlayer;
 class LSPreviewController;
 class MainWndController;
@@ -22,6 +23,7 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QFrame;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -92,6 +94,10 @@ public:
     void chkEnableWMTextBGDown();
     void wmBrowseImgDown();
     void popBtnPositionDown();
+    // Automatic crop (TCRWndController+AutoCrop.cpp): looks for black bars
+    // in the shown item and sets a free crop to the picture inside them.
+    void cropDetectDown();
+    bool isDetectingCrop() const;
     // Copies the watermark controls into the item and shows the result.
     void refreshPlayerWaterMarkImage();
     // Copies the watermark controls into curMedia and recomposes its overlay.
@@ -149,6 +155,8 @@ public:
     QPushButton* btnCropReset() const { return m_btnCropReset; }
     QLabel* lblCropedSize() const { return m_lblCropedSize; }
     QLabel* lblOrigenSize() const { return m_lblOrigenSize; }
+    QPushButton* btnCropDetect() const { return m_btnCropDetect; }
+    QLabel* lblCropDetect() const { return m_lblCropDetect; }
     QButtonGroup* mtrixWMOption() const { return m_mtrixWMOption; }
     QLineEdit* lblWMText() const { return m_lblWMText; }
     MyStepTxtField* lblWMTextSize() const { return m_lblWMTextSize; }
@@ -212,6 +220,17 @@ private:
     void showCropLabels(const QRectF& crop);
     void controlTextDidChange(QObject* sender);
     void storeWaterMarkSettings();
+    // An item whose video is copied ("Same as source (copy)") takes no crop
+    // or watermark: with the trial change applied to a copy of the item,
+    // the job's reason is shown and true returned when it is refused.
+    bool refuseForCopiedVideo(const std::function<void(LSMedia&)>& change, const QString& title);
+
+    // Automatic crop (TCRWndController+AutoCrop.cpp).
+    void addCropDetectControls(QWidget* box, QGridLayout* layout, int row);
+    // A newly shown item: a detection for another item stops.
+    void cropDetectFollowItem(const LSMediaPtr& media);
+    void cropDetectStop();
+    void showCropDetectIdle();
 
     // Picture (TCRWndController+Picture.cpp).
     void addPictureBox(QWidget* column);
@@ -251,6 +270,10 @@ private:
     QPushButton* m_btnCropReset = nullptr;
     QLabel* m_lblCropedSize = nullptr;
     QLabel* m_lblOrigenSize = nullptr;
+    QPushButton* m_btnCropDetect = nullptr;
+    QLabel* m_lblCropDetect = nullptr;
+    CropDetector* m_cropDetector = nullptr;
+    LSMediaPtr m_cropDetectMedia;   // the item a detection runs for
     QButtonGroup* m_mtrixWMOption = nullptr;
     QLineEdit* m_lblWMText = nullptr;
     MyStepTxtField* m_lblWMTextSize = nullptr;
