@@ -64,6 +64,10 @@ foreach(suite IN LISTS suites)
       add_test("${name}" "${TRELVIO_SUITES_PROGRAM}" "--gtest_filter=${name}")
       set_tests_properties("${name}" PROPERTIES LABELS "${labels}" TIMEOUT "${TRELVIO_SUITES_TIMEOUT}"
         SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+      if(slow)
+        # The longest single tests: started first.
+        set_tests_properties("${name}" PROPERTIES COST 1000)
+      endif()
     endforeach()
   else()
     set(name "${TRELVIO_SUITES_LABEL}/${suite}")
