@@ -14,7 +14,7 @@
 //   write-text <text>          write text to the output file (replacing it)
 //   append-text <text>         add text to the output file
 //   log <file> <text>          add a line to <file>
-//   pid <file>                 write the program's process id to <file>
+//   pid <file>                 add the program's process id as a line to <file>
 //   exit <code>                end with that status (the default end: 0)
 //
 // The output file is the last argument, as in the argument lists the
@@ -131,7 +131,7 @@ int main(int argc, char** argv)
         } else if (step == "pid") {
             std::string file;
             words >> file;
-            std::ofstream(file, std::ios::trunc) << ::getpid() << '\n';
+            std::ofstream(file, std::ios::app) << ::getpid() << '\n';
         } else if (step == "exit") {
             int code = 0;
             words >> code;
