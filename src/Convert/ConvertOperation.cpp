@@ -34,8 +34,6 @@ constexpr double kLeftTimeCap = 100000.0;
 constexpr double kLeftTimeSmoothing = 0.3;
 constexpr size_t kKeptOutputLines = 20;
 
-std::atomic<double> g_stallTimeout { 300.0 };
-std::atomic<double> g_stopGrace { 5.0 };
 
 // Reads "frame=%d" at the very start of the text: blanks after the equals
 // sign are skipped, then an optional sign and digits.
@@ -106,9 +104,10 @@ int64_t steadyNanoseconds()
 
 } // namespace
 
-ConvertOperation::ConvertOperation(std::shared_ptr<LSMedia> media)
+ConvertOperation::ConvertOperation(std::shared_ptr<LSMedia> media, ToolLimits limits)
     : m_item(std::move(media))
     , m_media(m_item)
+    , m_limits(limits)
 {
     m_item->setCvtState(CvtStateWaiting);
     dLastLeftTime = 1000.0;
@@ -323,7 +322,7 @@ void ConvertOperation::watchRunningTool()
     if (const int64_t since = m_stopRequestedNs.load()) {
         // A tool that ignores the termination request (or is stuck) is
         // killed, so that the job always ends.
-        if (!m_killSent && double(steadyNanoseconds() - since) / 1e9 >= g_stopGrace.load()) {
+        if (!m_killSent && double(steadyNanoseconds() - since) / 1e9 >= m_limits.stopGraceSeconds) {
             m_killSent = true;
             wraperTask->killProcess();
         }
@@ -333,7 +332,7 @@ void ConvertOperation::watchRunningTool()
     if (m_pausedSinceNs.load() != 0)
         return;
     const double silent = runningClock() - m_lastOutputClock.load();
-    const double limit = g_stallTimeout.load();
+    const double limit = m_limits.stallSeconds;
     if (limit > 0 && silent >= limit) {
         m_stalled = true;
         setFailureMessage(
@@ -418,21 +417,6 @@ QString ConvertOperation::failureMessage() const
 {
     std::lock_guard lock(m_outputMutex);
     return m_failureMessage;
-}
-
-void ConvertOperation::setStallTimeout(double seconds)
-{
-    g_stallTimeout = seconds;
-}
-
-double ConvertOperation::stallTimeout()
-{
-    return g_stallTimeout.load();
-}
-
-void ConvertOperation::setStopGracePeriod(double seconds)
-{
-    g_stopGrace = seconds;
 }
 
 bool ConvertOperation::isShortResult(double converted, double expected)

@@ -15,6 +15,17 @@
 
 class QEventLoop;
 
+// How long a conversion job waits on its tool.
+struct ConvertToolLimits {
+    // A tool that prints nothing for this many seconds of its running time
+    // (paused time left out) is taken as hung: it is stopped and the job
+    // fails. 0: never.
+    double stallSeconds = 300.0;
+    // How long a tool asked to stop (cancel, hang) may take before it is
+    // killed.
+    double stopGraceSeconds = 5.0;
+};
+
 // One conversion of one item: decides the output file, builds the ffmpeg
 // argument list, runs the tool through a TaskWrapper on the queue's worker
 // thread, turns its progress lines into a percentage and an estimate of the
@@ -25,7 +36,9 @@ class QEventLoop;
 // command-line) thread; they reach the runner under m_mutex.
 class ConvertOperation : public Operation, public TaskWrapperController {
 public:
-    explicit ConvertOperation(std::shared_ptr<LSMedia> media);
+    using ToolLimits = ConvertToolLimits;
+
+    explicit ConvertOperation(std::shared_ptr<LSMedia> media, ToolLimits limits = {});
     ~ConvertOperation() override;
 
     // The shared item: the job writes only its state, progress and time left.
@@ -162,15 +175,6 @@ public:
     // in lastOutputLines().
     QString failureMessage() const;
 
-    // A tool that prints nothing for this many seconds of its running time
-    // (paused time left out) is taken as hung: it is stopped and the job
-    // fails. Process-wide; 300 seconds unless set.
-    static void setStallTimeout(double seconds);
-    static double stallTimeout();
-    // How long a tool asked to stop (cancel, hang) may take before it is
-    // killed. Process-wide; 5 seconds unless set.
-    static void setStopGracePeriod(double seconds);
-
     std::unique_ptr<TaskWrapper> wraperTask;
     std::atomic<bool> bIsConverting { false };
     double dLastTime = 0;
@@ -255,6 +259,7 @@ private:
     // for none; written under m_mutex.
     std::atomic<int64_t> m_stopRequestedNs { 0 };
     bool m_killSent = false; // under m_mutex
+    const ToolLimits m_limits;
     std::atomic<bool> m_stalled { false };
 
     QEventLoop* m_waitLoop = nullptr; // worker thread only

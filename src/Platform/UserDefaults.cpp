@@ -404,6 +404,13 @@ void UserDefaults::removeObjectForKey(const QString& key)
     m_settings->remove(key);
 }
 
+void UserDefaults::removeAllValues()
+{
+    QMutexLocker lock(&m_mutex);
+    m_settings->clear();
+    m_registered.clear();
+}
+
 bool UserDefaults::synchronize()
 {
     QMutexLocker lock(&m_mutex);

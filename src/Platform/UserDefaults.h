@@ -54,6 +54,10 @@ public:
     void setBool(bool value, const QString& key) { setObject(value, key); }
     void setColor(const QColor& value, const QString& key);
     void removeObjectForKey(const QString& key);
+    // Forgets every stored and every registered value, as a store over an
+    // empty file (the test programs reset the process-wide store this way
+    // between tests).
+    void removeAllValues();
 
     // Writes pending changes to disk now; false when the file cannot be written.
     bool synchronize();

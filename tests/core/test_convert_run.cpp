@@ -9,6 +9,7 @@
 #include "Platform/UserDefaults.h"
 #include "RAZedIruvIvizor/ZKUtils.h"
 #include "Settings/SettingsKeys.h"
+#include "support/FakeFfmpeg.h"
 #include "support/TestMedia.h"
 
 #include <QCoreApplication>
@@ -215,19 +216,6 @@ protected:
         return waitFor([&] { return op->isFinished(); }, seconds);
     }
 
-    // A stand-in for ffmpeg: a shell script of our own.
-    QString script(const QString& name, const QString& body)
-    {
-        const QString path = m_dir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\n");
-        f.write(body.toUtf8());
-        f.close();
-        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        return path;
-    }
-
     // A source that lasts as long as the test wants: ffmpeg reads it from a
     // named pipe fed in real time, so the conversion runs until cancelled.
     QString endlessSource()
@@ -326,10 +314,8 @@ TEST_F(ConvertRun, CancelOfAPausedJobEndsCanceledAndRemovesThePartialFile)
 TEST_F(ConvertRun, CancelOfAWaitingJobNeverLaunchesTheTool)
 {
     const QString log = m_dir.filePath("launches.log");
-    ZKUtils::setFFMpegPathOverride(script("slow-ffmpeg",
-        QStringLiteral("echo launched >> '%1'\n"
-                       "while :; do echo 'frame=    1 fps=1'; sleep 0.2; done\n")
-            .arg(log)));
+    ZKUtils::setFFMpegPathOverride(
+        TestSupport::fakeFfmpeg(m_dir.path(), "slow-ffmpeg", { "log " + log + " launched", "progress 1 200" }));
     m_queue.setMaxConcurrentOperationCount(1);
     auto running = start(videoItem("/in/a.mp4", 10));
     auto waiting = start(videoItem("/in/b.mp4", 10));
@@ -380,7 +366,7 @@ TEST_F(ConvertRun, AToolThatCannotStartEndsFailed)
 TEST_F(ConvertRun, AMissingOutputFolderEndsFailedBeforeTheToolRuns)
 {
     const QString log = m_dir.filePath("launches.log");
-    ZKUtils::setFFMpegPathOverride(script("logging-ffmpeg", QStringLiteral("echo launched >> '%1'\n").arg(log)));
+    ZKUtils::setFFMpegPathOverride(TestSupport::fakeFfmpeg(m_dir.path(), "logging-ffmpeg", { "log " + log + " launched" }));
     auto op = std::make_shared<ConvertOperation>(videoItem("/in/a.mp4", 10));
     op->setOutputFolders(m_dir.filePath("missing"), m_dir.filePath("missing"));
     m_ops.push_back(op);
@@ -395,16 +381,11 @@ TEST_F(ConvertRun, StandInToolGivesRealEstimatesFromTheFirstLine)
 {
     // 25 frames/s over 100 s: 2500 frames. Ten percent a little more than
     // a second after the start, twenty percent a second later.
-    ZKUtils::setFFMpegPathOverride(script("fake-ffmpeg",
-        QStringLiteral(
-            "for a; do out=\"$a\"; done\n"
-            "echo 'ffmpeg stand-in'\n"
-            "sleep 1.2\n"
-            "printf 'frame=  250 fps= 25 q=28.0 size=  1kB time=00:00:10.00 bitrate=1.0kbits/s speed=1x\\r'\n"
-            "sleep 1.2\n"
-            "printf 'frame=  500 fps= 25 q=28.0 size=  2kB time=00:00:20.00 bitrate=1.0kbits/s speed=1x\\r'\n"
-            "sleep 0.3\n"
-            "printf 'done\\n' > \"$out\"\n")));
+    ZKUtils::setFFMpegPathOverride(TestSupport::fakeFfmpeg(m_dir.path(), "fake-ffmpeg",
+        { "say ffmpeg stand-in\\n", "sleep 1200",
+            "say frame=  250 fps= 25 q=28.0 size=  1kB time=00:00:10.00 bitrate=1.0kbits/s speed=1x\\r", "sleep 1200",
+            "say frame=  500 fps= 25 q=28.0 size=  2kB time=00:00:20.00 bitrate=1.0kbits/s speed=1x\\r", "sleep 300",
+            "write-text done\\n" }));
     auto m = videoItem("/in/a.mp4", 100);
     auto op = start(m);
     ASSERT_TRUE(waitFor([&] { return m->dProgress.load() >= 10.0f; }));
@@ -426,12 +407,11 @@ TEST_F(ConvertRun, StandInToolGivesRealEstimatesFromTheFirstLine)
 
 TEST_F(ConvertRun, AFailedStandInKeepsItsLastLinesAndRemovesItsOutput)
 {
-    ZKUtils::setFFMpegPathOverride(script("failing-ffmpeg",
-        QStringLiteral("for a; do out=\"$a\"; done\n"
-                       "printf 'partial' > \"$out\"\n"
-                       "i=1; while [ $i -le 30 ]; do echo \"line $i\"; i=$((i+1)); done\n"
-                       "printf 'frame=   10 fps=1\\rlast words'\n"
-                       "exit 3\n")));
+    QStringList plan { "write-text partial" };
+    for (int i = 1; i <= 30; ++i)
+        plan << QStringLiteral("say line %1\\n").arg(i);
+    plan << "say frame=   10 fps=1\\rlast words" << "exit 3";
+    ZKUtils::setFFMpegPathOverride(TestSupport::fakeFfmpeg(m_dir.path(), "failing-ffmpeg", plan));
     auto m = videoItem("/in/a.mp4", 10);
     auto op = start(m);
     ASSERT_TRUE(waitEnded(op));
@@ -448,10 +428,8 @@ TEST_F(ConvertRun, AFailedStandInKeepsItsLastLinesAndRemovesItsOutput)
 
 TEST_F(ConvertRun, ParallelJobsWithTheSameNameGetTheirOwnFiles)
 {
-    ZKUtils::setFFMpegPathOverride(script("quick-ffmpeg",
-        QStringLiteral("for a; do out=\"$a\"; done\n"
-                       "sleep 0.5\n"
-                       "printf '%s' \"$out\" > \"$out\"\n")));
+    ZKUtils::setFFMpegPathOverride(
+        TestSupport::fakeFfmpeg(m_dir.path(), "quick-ffmpeg", { "sleep 500", "write-text result" }));
     m_queue.setMaxConcurrentOperationCount(3);
     std::vector<std::shared_ptr<ConvertOperation>> ops;
     for (int i = 0; i < 3; ++i)
@@ -472,10 +450,8 @@ TEST_F(ConvertRun, AFinishedResultIsHandedToTheMusicLibraryOnTheMainThread)
 {
     // The stand-in leaves a result file; the hand-over is queued to this
     // (the main) thread and runs while it processes its events.
-    ZKUtils::setFFMpegPathOverride(script("quick-ffmpeg",
-        QStringLiteral("for a; do out=\"$a\"; done\n"
-                       "printf 'frame=  250 fps=25\\r'\n"
-                       "printf 'x' > \"$out\"\n")));
+    ZKUtils::setFFMpegPathOverride(
+        TestSupport::fakeFfmpeg(m_dir.path(), "quick-ffmpeg", { "say frame=  250 fps=25\\r", "write-text x" }));
     const QString library = m_dir.filePath("Music");
     ScriptBridgeHelper::setMusicLibraryRootForTesting(library);
     UserDefaults& defaults = UserDefaults::standardUserDefaults();

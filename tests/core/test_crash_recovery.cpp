@@ -9,6 +9,7 @@
 #include "Platform/OperationQueue.h"
 #include "RAZedIruvIvizor/ZKUtils.h"
 #include "submodules/SharedSource/Shared/GlobalFun.h"
+#include "support/FakeFfmpeg.h"
 #include "support/TestWait.h"
 
 #include <QDir>
@@ -123,10 +124,8 @@ TEST_F(CrashRecovery, TheRecordFollowsTheQueueAndGoesWhenItIsDone)
 {
     // The stand-in writes part of its output, then waits for a flag.
     const QString flag = m_dir.filePath("finish");
-    ZKUtils::setFFMpegPathOverride(writeScript(m_dir.filePath("writer"),
-        QStringLiteral("for a; do out=\"$a\"; done\nprintf 'part' > \"$out\"\n"
-                       "while [ ! -e '%1' ]; do printf 'frame=    5 fps=5\\r'; sleep 0.1; done\nexit 0\n")
-            .arg(flag)));
+    ZKUtils::setFFMpegPathOverride(TestSupport::fakeFfmpeg(
+        m_dir.path(), "writer", { "write-text part", "progress-until " + flag + " 100", "exit 0" }));
     ConversionJournal& journal = ConversionJournal::shared();
     journal.open(m_journalDir, QStringLiteral("test"));
     const QString record = journal.filePath();
@@ -248,8 +247,7 @@ TEST_F(CrashRecovery, AFrozenRecordOutlivesTheJobsStoppedOnTheWayOut)
 TEST_F(CrashRecovery, AHungThumbnailRunIsKilledAfterTheTimeLimit)
 {
     const QString pidFile = m_dir.filePath("pid");
-    ZKUtils::setFFMpegPathOverride(
-        writeScript(m_dir.filePath("hung"), QStringLiteral("echo $$ > '%1'\nexec sleep 600\n").arg(pidFile)));
+    ZKUtils::setFFMpegPathOverride(TestSupport::fakeFfmpeg(m_dir.path(), "hung", { "pid " + pidFile, "hang" }));
     GlobalFun::setThumbnailTimeLimit(1000);
     bool timedOut = false;
     const QImage image = GlobalFun::createThumbnail(m_dir.filePath("clip.mp4"), 0, 25, &timedOut);
@@ -280,7 +278,7 @@ TEST_F(CrashRecovery, AnUnwritableOutputFolderFailsBeforeTheToolRunsAndLeavesNoR
 {
     const QString log = m_dir.filePath("launches.log");
     ZKUtils::setFFMpegPathOverride(
-        writeScript(m_dir.filePath("logging-ffmpeg"), QStringLiteral("echo launched >> '%1'\n").arg(log)));
+        TestSupport::fakeFfmpeg(m_dir.path(), "logging-ffmpeg", { "log " + log + " launched" }));
     ConversionJournal::shared().open(m_journalDir, QStringLiteral("test"));
     const QString record = ConversionJournal::shared().filePath();
     PermissionsApply permissions;

@@ -5,6 +5,7 @@
 #include "Media/LSMedia.h"
 #include "RAZedIruvIvizor/ZKUtils.h"
 #include "support/BarsMedia.h"
+#include "support/FakeFfmpeg.h"
 #include "support/TestMedia.h"
 
 #include <QFile>
@@ -235,7 +236,7 @@ TEST_F(CropDetectTool, FailuresSayWhyInOneLine)
     EXPECT_EQ(r.reason, "ffmpeg was not found");
 
     // A tool that hangs is stopped at the time limit.
-    ZKUtils::setFFMpegPathOverride(writeScript(dir.filePath("hang"), QStringLiteral("exec sleep 600\n")));
+    ZKUtils::setFFMpegPathOverride(TestSupport::fakeFfmpeg(dir.path(), "hang", { "hang" }));
     CropDetector::setSampleTimeLimit(1000);
     r = CropDetector::detect(*clip);
     EXPECT_EQ(int(r.kind), int(Kind::Failed));

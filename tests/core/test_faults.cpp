@@ -4,6 +4,7 @@
 // paused and rapid pause/resume; a settings file that is corrupt or cannot
 // be written. Every job must end, with a final state and a message, and
 // leave nothing half-written under its output name.
+#include "support/FakeFfmpeg.h"
 #include "support/PermissionsApply.h"
 #include "support/TestWait.h"
 #include "Convert/ConvertOperation.h"
@@ -88,7 +89,6 @@ protected:
         m_out = m_dir.filePath("out");
         QDir().mkpath(m_out);
         m_queue.setMaxConcurrentOperationCount(2);
-        ConvertOperation::setStopGracePeriod(2);
     }
 
     void TearDown() override
@@ -97,8 +97,6 @@ protected:
             op->cancel();
         m_queue.waitUntilAllOperationsAreFinished();
         ZKUtils::setFFMpegPathOverride(QString());
-        ConvertOperation::setStallTimeout(300);
-        ConvertOperation::setStopGracePeriod(5);
         if (m_feeder.state() != QProcess::NotRunning) {
             m_feeder.kill();
             m_feeder.waitForFinished();
@@ -108,7 +106,7 @@ protected:
 
     std::shared_ptr<ConvertOperation> start(const std::shared_ptr<LSMedia>& m)
     {
-        auto op = std::make_shared<ConvertOperation>(m);
+        auto op = std::make_shared<ConvertOperation>(m, m_limits);
         op->setOutputFolders(m_out, m_out);
         m_ops.push_back(op);
         m_queue.addOperation(op);
@@ -173,6 +171,8 @@ protected:
 
     QTemporaryDir m_dir;
     QString m_out;
+    // A tool asked to stop gets two seconds before it is killed.
+    ConvertOperation::ToolLimits m_limits { .stallSeconds = 300, .stopGraceSeconds = 2 };
     OperationQueue m_queue;
     std::vector<std::shared_ptr<ConvertOperation>> m_ops;
     QProcess m_feeder;
@@ -226,19 +226,20 @@ TEST_F(Faults, AHungToolIsStoppedAndTheJobFails)
 {
     const struct {
         const char* what;
-        const char* body;
+        QStringList plan;
         int status;
     } cases[] = {
-        { "silent from the start", "exec sleep 600\n", 128 + SIGTERM },
-        { "silent after some progress", "printf 'frame=    5 fps=5\\r'\nexec sleep 600\n", 128 + SIGTERM },
-        { "deaf to the stop request", "trap '' TERM\nprintf 'frame=    5 fps=5\\r'\nexec sleep 600\n", 128 + SIGKILL },
+        { "silent from the start", { "write-text partial", "hang" }, 128 + SIGTERM },
+        { "silent after some progress", { "write-text partial", "say frame=    5 fps=5\\r", "hang" }, 128 + SIGTERM },
+        { "deaf to the stop request", { "ignore-term", "write-text partial", "say frame=    5 fps=5\\r", "hang" },
+            128 + SIGKILL },
     };
-    ConvertOperation::setStallTimeout(2);
+    m_limits.stallSeconds = 2;
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ZKUtils::setFFMpegPathOverride(script(QStringLiteral("hung-%1").arg(++n),
-            QString::fromLatin1(kOutputIsLast) + "printf partial > \"$out\"\n" + c.body));
+        ZKUtils::setFFMpegPathOverride(
+            TestSupport::fakeFfmpeg(m_dir.path(), QStringLiteral("hung-%1").arg(++n), c.plan));
         auto op = start(videoItem("/in/a.mp4", 10));
         qint64 pid = 0;
         ASSERT_TRUE(waitFor([&] { return (pid = op->toolProcessId()) > 0; }));
@@ -257,11 +258,9 @@ TEST_F(Faults, APausedToolIsNotTakenForAHungOne)
 {
     // 30 progress lines 0.1 s apart, then the result; the pause lasts well
     // beyond the silence allowed.
-    ConvertOperation::setStallTimeout(1.5);
-    ZKUtils::setFFMpegPathOverride(script("steady",
-        QString::fromLatin1(kOutputIsLast)
-            + "i=1; while [ $i -le 30 ]; do printf 'frame= %d fps=10\\r' $((i*10)); sleep 0.1; i=$((i+1)); done\n"
-              "printf result > \"$out\"\n"));
+    m_limits.stallSeconds = 1.5;
+    ZKUtils::setFFMpegPathOverride(
+        TestSupport::fakeFfmpeg(m_dir.path(), "steady", { "progress 10 100 30", "write-text result" }));
     auto op = start(videoItem("/in/a.mp4", 100));
     ASSERT_GT(runningTool(op), 0);
     op->pause();
@@ -280,11 +279,10 @@ TEST_F(Faults, CancelWhilePausedEndsCanceledWhateverTheTool)
     const struct {
         const char* what;
         bool realTool;
-        const char* body;
+        QStringList plan;
     } cases[] = {
-        { "ffmpeg", true, nullptr },
-        { "a tool deaf to the stop request", false,
-            "trap '' TERM\nprintf partial > \"$out\"\nwhile :; do printf 'frame=    5 fps=5\\r'; sleep 0.2; done\n" },
+        { "ffmpeg", true, {} },
+        { "a tool deaf to the stop request", false, { "ignore-term", "write-text partial", "progress 5 200" } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -292,7 +290,7 @@ TEST_F(Faults, CancelWhilePausedEndsCanceledWhateverTheTool)
         if (c.realTool) {
             item = videoItem(liveSource(60), 60);
         } else {
-            ZKUtils::setFFMpegPathOverride(script("deaf", QString::fromLatin1(kOutputIsLast) + c.body));
+            ZKUtils::setFFMpegPathOverride(TestSupport::fakeFfmpeg(m_dir.path(), "deaf", c.plan));
             item = videoItem("/in/a.mp4", 100);
         }
         auto op = start(item);
@@ -404,13 +402,9 @@ TEST_F(Faults, AReadOnlyFolderKeepsNothingHalfWrittenUnderTheOutputName)
         { "the user cancels", true, CvtStateCanceled },
     };
     const QString flag = m_dir.filePath("folder-is-read-only");
-    ZKUtils::setFFMpegPathOverride(script("half-writer",
-        QString::fromLatin1(kOutputIsLast)
-            + QStringLiteral("printf 'half a file' > \"$out\"\n"
-                             "while [ ! -e '%1' ]; do printf 'frame=    5 fps=5\\r'; sleep 0.1; done\n"
-                             "printf ' and more' >> \"$out\"\n"
-                             "echo 'Conversion failed!'\nexit 1\n")
-                  .arg(flag)));
+    ZKUtils::setFFMpegPathOverride(TestSupport::fakeFfmpeg(m_dir.path(), "half-writer",
+        { "write-text half a file", "progress-until " + flag + " 100", "append-text  and more",
+            "say Conversion failed!\\n", "exit 1" }));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         PermissionsApply permissions;

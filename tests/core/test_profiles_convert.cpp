@@ -1,7 +1,14 @@
 // Every profile of the shipped catalogue, applied to a short clip with its
 // default settings and converted by the real conversion job, gives a file of
 // the expected container and codecs; files of the kinds other tools make
-// convert with the expected streams and duration.
+// convert with the expected streams and duration. These conversions carry
+// the ctest label `slow`.
+//
+// Quick check on every run: each profile's argument list for the same clips
+// is compared with tests/core/golden/profile_arguments.txt. After a deliberate
+// change of a profile or of the argument builder, write the file anew with
+//   TRELVIO_UPDATE_GOLDEN=1 build/tests/core_tests --gtest_filter='ProfileArguments.*'
+// and review its diff.
 #include "Convert/ConvertOperation.h"
 #include "Formats/FormatUtils.h"
 #include "Media/LSMediaLoader.h"
@@ -9,14 +16,19 @@
 #include "RAZedIruvIvizor/FFmpeg.h"
 #include "support/TestMedia.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -170,6 +182,82 @@ QString shortAudioSource()
 {
     return TestMedia::make(QStringLiteral("profile_source.m4a"),
         { "-f", "lavfi", "-i", "sine=frequency=523:sample_rate=48000:duration=0.6", "-ac", "2", "-c:a", "aac" });
+}
+
+// One argument as a shell would need it written (for reading only: no
+// shell ever runs these lists).
+QString quoted(const QString& arg)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_@%+=:,./*-]+$"));
+    if (plain.match(arg).hasMatch())
+        return arg;
+    QString q = arg;
+    q.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + q + QLatin1Char('\'');
+}
+
+TEST(ProfileArguments, EveryShippedProfileGivesItsRecordedArgumentList)
+{
+    const QString video = shortVideoSource();
+    const QString audio = shortAudioSource();
+    ASSERT_FALSE(video.isEmpty());
+    ASSERT_FALSE(audio.isEmpty());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const FormatUtils& catalogue = FormatUtils::sharedInstance();
+
+    QString text = QStringLiteral("# Each shipped profile's ffmpeg arguments for a 0.6 s 320x240 clip\n"
+                                  "# (audio profiles: a 0.6 s stereo AAC clip). Written by\n"
+                                  "# TRELVIO_UPDATE_GOLDEN=1 core_tests --gtest_filter='ProfileArguments.*'\n");
+    for (const ProfileCase& c : shippedProfiles()) {
+        const QString title = QString::fromStdString(c.title);
+        const auto profile = catalogue.fmtDictionaryWitName(title);
+        ASSERT_TRUE(profile) << c.title;
+        const bool audioProfile = FormatUtils::formatType(*profile) == DestFmtTypeAudio;
+        const QString source = audioProfile ? audio : video;
+        auto item = LSMedia::mediaWithPath(source);
+        QString error;
+        ASSERT_TRUE(LSMediaLoader::prepareMedia(*item, &error, false)) << qPrintable(error);
+        item->strOutFileName = QStringLiteral("out");
+        item->bSampeQuality = false;
+        catalogue.fillMedia(item, title);
+
+        ConvertOperation job(item);
+        job.setOutputFolders(dir.path(), dir.path());
+        QStringList args = job.buildArguments();
+        if (!job.wmResultImagePath.isEmpty())
+            QFile::remove(job.wmResultImagePath);
+        ASSERT_FALSE(args.isEmpty()) << c.title;
+        args[0] = QStringLiteral("ffmpeg");
+        QStringList line;
+        for (QString arg : args) {
+            arg.replace(source, QStringLiteral("SOURCE"));
+            arg.replace(dir.path(), QStringLiteral("OUT"));
+            line << quoted(arg);
+        }
+        text += QStringLiteral("\n[%1] %2\n%3\n")
+                    .arg(QString::fromStdString(c.group), title, line.join(QLatin1Char(' ')));
+    }
+
+    const QString golden = QStringLiteral(TRELVIO_SOURCE_DIR "/tests/core/golden/profile_arguments.txt");
+    if (qEnvironmentVariableIsSet("TRELVIO_UPDATE_GOLDEN")) {
+        QDir().mkpath(QFileInfo(golden).path());
+        QFile out(golden);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(text.toUtf8());
+        GTEST_SKIP() << "wrote " << golden.toStdString();
+    }
+    QFile in(golden);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << golden.toStdString();
+    const QString expected = QString::fromUtf8(in.readAll());
+    // Line by line, so that a difference names the profile it is in.
+    const QStringList want = expected.split(QLatin1Char('\n'));
+    const QStringList got = text.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < std::max(want.size(), got.size()); ++i) {
+        ASSERT_EQ(got.value(i), want.value(i))
+            << "line " << i + 1 << " of " << golden.toStdString() << " (after " << got.value(i - 1).toStdString()
+            << "); if the change is meant, write the file anew (see the top of this test's file)";
+    }
 }
 
 class ProfileConversion : public ::testing::TestWithParam<ProfileCase> { };

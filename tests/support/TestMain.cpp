@@ -2,9 +2,18 @@
 // XDG folders and TMPDIR point into a fresh temporary folder, the session bus
 // is disabled unless a test starts its own, and the system bus points nowhere
 // so that nothing can reach the real power manager.
+//
+// ctest runs a whole test suite in one process (see tests/CMakeLists.txt);
+// before each test but the first, the private world is emptied again: the
+// settings store forgets every value and the home, XDG and settings folders
+// lose what earlier tests left there, so that no test sees another's traces.
 #include <QApplication>
 #include <QByteArray>
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+
+#include "Platform/UserDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +41,53 @@ void setDir(const char* var, const std::string& path, mode_t mode = 0700)
     setenv(var, path.c_str(), 1);
 }
 
+void emptyFolder(const QString& path, const QString& keep = QString())
+{
+    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        const QFileInfo entry(it.next());
+        if (entry.absoluteFilePath() == keep)
+            continue;
+        if (entry.isDir() && !entry.isSymLink()) {
+            if (!keep.isEmpty() && keep.startsWith(entry.absoluteFilePath() + QLatin1Char('/'))) {
+                emptyFolder(entry.absoluteFilePath(), keep);
+                continue;
+            }
+            QFile::setPermissions(entry.absoluteFilePath(),
+                QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            QDir(entry.absoluteFilePath()).removeRecursively();
+        } else {
+            QFile::remove(entry.absoluteFilePath());
+        }
+    }
+}
+
+class FreshWorldForEachTest : public ::testing::EmptyTestEventListener {
+public:
+    explicit FreshWorldForEachTest(std::string root)
+        : m_root(QString::fromStdString(root))
+    {
+    }
+
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        if (m_first) {
+            m_first = false;
+            return;
+        }
+        UserDefaults& defaults = UserDefaults::standardUserDefaults();
+        defaults.removeAllValues();
+        defaults.synchronize();
+        for (const char* folder : { "/home", "/data", "/cache", "/state" })
+            emptyFolder(m_root + QLatin1String(folder));
+        emptyFolder(m_root + QStringLiteral("/config"), defaults.filePath());
+    }
+
+private:
+    QString m_root;
+    bool m_first = true;
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -54,6 +110,7 @@ int main(int argc, char** argv)
     {
         QApplication app(argc, argv);
         ::testing::InitGoogleTest(&argc, argv);
+        ::testing::UnitTest::GetInstance()->listeners().Append(new FreshWorldForEachTest(root));
         rc = RUN_ALL_TESTS();
     }
     if (!std::getenv("TRELVIO_KEEP_TEST_ROOT"))

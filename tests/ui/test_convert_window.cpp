@@ -1,5 +1,6 @@
 // The conversion queue window driving real runs of short generated clips,
 // with the end-of-run services on a private bus with fakes.
+#include "support/FakeFfmpeg.h"
 #include "support/TestWait.h"
 #include "Common/WindowController/ConvertWndCtl.h"
 #include "Convert/ConvertOperation.h"
@@ -486,13 +487,7 @@ TEST_F(ConvertWindow, TheTimeLeftLeavesOutTheTimeARowSpentPaused)
 {
     // A stand-in tool that advances only while it runs: 25 frames every
     // 0.2 s of its own running time, out of 25000.
-    const QString tool = dir.filePath("steady-ffmpeg");
-    QFile f(tool);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("#!/bin/sh\ni=0\nwhile :; do i=$((i+25)); printf 'frame= %d fps=25\\r' $i; sleep 0.2; done\n");
-    f.close();
-    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    ZKUtils::setFFMpegPathOverride(tool);
+    ZKUtils::setFFMpegPathOverride(TestSupport::fakeFfmpeg(dir.path(), "steady-ffmpeg", { "progress 25 200" }));
 
     auto item = videoItem("/in/steady.mp4", 1000, "steady");
     start({ item });
@@ -662,13 +657,7 @@ TEST_F(ConvertWindow, EscAndTheCloseButtonAskTheStopQuestionAndKeepTheRunUntilAn
 TEST_F(ConvertWindow, BeforeTheFirstMeasuredEstimateTheRowSaysEstimating)
 {
     // A stand-in tool that prints nothing for a long while.
-    const QString tool = dir.filePath("silent-ffmpeg");
-    QFile f(tool);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("#!/bin/sh\nexec sleep 120\n");
-    f.close();
-    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    ZKUtils::setFFMpegPathOverride(tool);
+    ZKUtils::setFFMpegPathOverride(TestSupport::fakeFfmpeg(dir.path(), "silent-ffmpeg", { "hang" }));
 
     auto item = videoItem(TestMedia::videoWithAudio(), 8, "silent");
     item->dLeftTime = 1000; // what an earlier run may have left

@@ -13,6 +13,7 @@
 #include "Views/XeeCropTool.h"
 #include "Views/ZKCropVideoPlayerView.h"
 #include "support/BarsMedia.h"
+#include "support/FakeFfmpeg.h"
 #include "support/TestMedia.h"
 #include "support/TestWait.h"
 
@@ -53,17 +54,6 @@ LSMediaPtr item(const QString& path, const QString& name)
     m->dTrimStart = m->startTime;
     m->dTrimLength = m->duration;
     return m;
-}
-
-QString writeScript(const QString& path, const QString& body)
-{
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("#!/bin/sh\n");
-    f.write(body.toUtf8());
-    f.close();
-    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return path;
 }
 
 class EditWindowAutoCrop : public ::testing::Test
@@ -192,8 +182,7 @@ TEST_F(EditWindowAutoCrop, ABusyDetectRunsOnceAndStopsWhenAnotherItemIsShown)
     QTemporaryDir dir;
     const QString runs = dir.filePath("runs");
     // A tool that never answers, and says who it is.
-    ZKUtils::setFFMpegPathOverride(
-        writeScript(dir.filePath("ffmpeg"), QStringLiteral("echo $$ >> '%1'\nexec sleep 600\n").arg(runs)));
+    ZKUtils::setFFMpegPathOverride(TestSupport::fakeFfmpeg(dir.path(), "ffmpeg", { "pid " + runs, "hang" }));
     const LSMediaPtr boxed = item(BarsMedia::letterboxed(), "boxed");
     const LSMediaPtr other = item(BarsMedia::unpadded(), "other");
     const LSMediaPtr song = item(TestMedia::audioOnly(), "song");

@@ -2,6 +2,7 @@
 // failure alert, unique names, cancel, delete, clear, rename, reordering by
 // drag, file drops, the status line, the panels' hooks, the convert and
 // edit actions, quitting, the saved list and the hand-over of a second launch.
+#include "support/FakeFfmpeg.h"
 #include "support/TestWait.h"
 #include "App/AppController.h"
 #include "App/AppInstanceChannel.h"
@@ -831,13 +832,7 @@ TEST_F(MainWindow, QuitWhileTheQueueWindowIsUpAsksTheQuitQuestion)
     d.setString(out, AppVideoOutputFolderKey);
     load({TestMedia::videoWithAudio()});
     // A stand-in tool that keeps the run going.
-    const QString tool = tmp.filePath(QStringLiteral("slow-ffmpeg"));
-    QFile f(tool);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("#!/bin/sh\nexec sleep 120\n");
-    f.close();
-    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    ZKUtils::setFFMpegPathOverride(tool);
+    ZKUtils::setFFMpegPathOverride(TestSupport::fakeFfmpeg(tmp.path(), QStringLiteral("slow-ffmpeg"), { "hang" }));
 
     QTest::mouseClick(window->btnConvert(), Qt::LeftButton);
     ConvertWndCtl* queue = ConvertWndCtl::existingConvertWndCtl();

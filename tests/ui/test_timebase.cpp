@@ -502,7 +502,9 @@ TEST_F(TimeBase, DeletingThePreviewedItemEndsItsPreview)
     ASSERT_TRUE(waitFor([&] { return main->pMedia() == c && main->playbackState() == 1; }));
     main->tbViewMedias()->setFocus();
     QTest::keyClick(main->tbViewMedias(), Qt::Key_Delete);
-    TestSupport::pumpEvents(200);
+    EXPECT_TRUE(waitFor([&] {
+        return main->mediasCount() == 2 && main->boxPlayerContent() == main->playerStopedView();
+    }));
     EXPECT_EQ(main->mediasCount(), 2);
     EXPECT_NE(main->playbackState(), 1);
     EXPECT_NE(main->playbackState(), 2);
