@@ -1,5 +1,7 @@
 #include "Views/ZKTableCellView.h"
 
+#include "Convert/VideoRateControl.h"
+
 #include "Views/ZKTableRowView+Theme.h"
 #include "Views/ZKTableRowView.h"
 #include "submodules/SharedSource/Shared/GlobalFun.h"
@@ -56,6 +58,18 @@ int notesLeft(const QRect& row)
 
 }  // namespace
 
+// The video rate of the row: the bit rate, "quality 23" or "25 MB".
+QString ZKTableCellView::videoRateText(const LSMedia& m)
+{
+    if (m.eumVRateMode == VRateModeQuality) {
+        if (const auto scale = VideoRateControl::qualityScaleFor(m.vOVCodecName))
+            return tr("quality %1").arg(VideoRateControl::effectiveQuality(*scale, m.dVQuality));
+    }
+    if (m.eumVRateMode == VRateModeSize && m.dVTargetSize > 0)
+        return QStringLiteral("%1 MB").arg(QString::number(m.dVTargetSize, 'g', 10));
+    return QStringLiteral("%1 kbps").arg(number0(m.dVOBitrate));
+}
+
 ZKTableCellView::ZKTableCellView(QObject* parent) : QStyledItemDelegate(parent) {}
 
 QString ZKTableCellView::codecSummary(const LSMedia& m)
@@ -64,7 +78,7 @@ QString ZKTableCellView::codecSummary(const LSMedia& m)
                                   .arg(m.readableAOCodecName, number0(m.dAOBitrate), number0(m.dAOSamplerate));
     if (m.eumDestFmtType == DestFmtTypeAudio)
         return audioLine;
-    return QStringLiteral("%1, %2, %3 kbps").arg(m.readableVOCodecName, m.strOResolution, number0(m.dVOBitrate))
+    return QStringLiteral("%1, %2, %3").arg(m.readableVOCodecName, m.strOResolution, videoRateText(m))
         + QLatin1Char('\n') + audioLine;
 }
 
@@ -77,8 +91,15 @@ QString ZKTableCellView::notesText(const LSMedia& m)
     if (!audio && !(m.rcCroped.width() == 0 && m.rcCroped.height() == 0))
         notes += tr("Croped Size : %1\n")
                      .arg(QString::asprintf("%0.0f*%0.0f", m.rcCroped.width(), m.rcCroped.height()));
+    // A constant quality gives what the content needs; a target size is the size.
+    if (!audio && m.eumVRateMode == VRateModeQuality && VideoRateControl::qualityScaleFor(m.vOVCodecName)) {
+        notes += tr("Estimate file Size : depends on content");
+        return notes;
+    }
     const double bitrate = audio ? m.dAOBitrate : m.dVOBitrate;
-    const double megabytes = bitrate * 0.125 * m.dTrimLength / 1000.0;
+    double megabytes = bitrate * 0.125 * m.dTrimLength / 1000.0;
+    if (!audio && m.eumVRateMode == VRateModeSize && m.dVTargetSize > 0)
+        megabytes = m.dVTargetSize;
     notes += tr("Estimate file Size : %1 MB").arg(QString::asprintf("%.2f", megabytes));
     return notes;
 }

@@ -57,6 +57,7 @@ public:
     // The composition of a row from its item.
     static Content composeRow(const LSMedia& media);
     static QString codecSummary(const LSMedia& media);
+    static QString videoRateText(const LSMedia& media);
     static QString notesText(const LSMedia& media);
 
     // A typed title as an output file name: path separators and control
