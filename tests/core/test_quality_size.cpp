@@ -280,9 +280,11 @@ TEST(VideoRate, PassLogsOfAKilledRunAreRemovedAtTheNextStart)
     const QString base = FileHelper::getTemporaryPath();
     // A process that has ended: a child that exited.
     QProcess gone;
-    gone.start("/bin/true");
+    gone.start("/bin/sleep", { "0.1" });
+    ASSERT_TRUE(gone.waitForStarted());
+    const qint64 deadPid = gone.processId();
+    ASSERT_GT(deadPid, 0);
     ASSERT_TRUE(gone.waitForFinished());
-    const qint64 deadPid = gone.processId() > 0 ? gone.processId() : 999999;
     const QString stale = base + QStringLiteral("/pass-%1-abcdef").arg(deadPid);
     const QString ours = base + QStringLiteral("/pass-%1-ghijkl").arg(::getpid());
     ASSERT_TRUE(QDir().mkpath(stale));

@@ -2,7 +2,6 @@
 // mouse events, and what the list row says of each mode.
 #include "Formats/FormatUtils.h"
 #include "Media/LSMedia.h"
-#include "Views/ZKFmtSettingsViewCtl+Sheet.h"
 #include "Views/ZKFmtSettingsViewCtl.h"
 #include "Views/ZKTableCellView.h"
 
