@@ -62,12 +62,14 @@ void ConvertOperation::appendVideoRate(QStringList& args, const TrackPlan& track
     LSMedia& m = *m_media;
     const QString& encoder = m.vOVCodecName;
     m_firstPass.clear();
-    if (!copiesVideo() && m.eumVRateMode == VRateModeQuality && VideoRateControl::qualityScaleFor(encoder)) {
+    // A stream copied as it fits takes the bit-rate options, which are then dropped.
+    const bool copied = copiesVideo() || m_fitting.video;
+    if (!copied && m.eumVRateMode == VRateModeQuality && VideoRateControl::qualityScaleFor(encoder)) {
         // The encoder's own key-frame spacing: no "-g".
         args << VideoRateControl::qualityOptions(encoder, m.dVQuality);
         return;
     }
-    if (!copiesVideo() && isTargetSize(m)) {
+    if (!copied && isTargetSize(m)) {
         const std::optional<double> kbps = VideoRateControl::targetVideoKbps(
             m.dVTargetSize, progressTotalSeconds(), keptAudioKbps(tracks), m.strOutFileExt);
         if (kbps) {
