@@ -1,6 +1,8 @@
 // The on-disk record of running queues and the clean-up after a killed run.
 #include "Convert/ConversionJournal.h"
 
+#include "Convert/VideoRateControl.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -155,6 +157,8 @@ QList<ConversionJournal::Entry> ConversionJournal::recover(const QString& folder
     QStringList* removed)
 {
     QList<Entry> unfinished;
+    // The pass logs of two-pass runs whose process was killed.
+    VideoRateControl::removeStalePassLogFolders();
     const QDir dir(folder);
     const QStringList names = dir.entryList({ kPrefix + program + QStringLiteral("-*.json") }, QDir::Files, QDir::Time);
     for (const QString& name : names) {

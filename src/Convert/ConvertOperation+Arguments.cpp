@@ -464,6 +464,8 @@ std::optional<QString> ConvertOperation::settingsProblem() const
             return QStringLiteral("No video codec is chosen.");
         if (!inRange(m.dVOBitrate, 0, kMaxVideoKbps))
             return QStringLiteral("The video bit rate %1 kbps is not valid.").arg(m.dVOBitrate);
+        if (const std::optional<QString> problem = targetSizeProblem())
+            return problem;
         if (!inRange(m.vOFps, kMinFps, kMaxFps))
             return QStringLiteral("The frame rate %1 is not valid.").arg(m.vOFps);
         // "1280*" (one side left out) is fitted to the aspect when the
@@ -757,9 +759,7 @@ QStringList ConvertOperation::buildArguments()
     } else {
         // 7.
         args << QStringLiteral("-vcodec") << (m_fitting.video ? QStringLiteral("copy") : m.vOVCodecName);
-        if (m.vOVCodecName == QLatin1String("libx264"))
-            args << QStringLiteral("-g") << QStringLiteral("15");
-        args << QStringLiteral("-b:v") << QString::asprintf("%0.2fk", m.dVOBitrate);
+        appendVideoRate(args, tracks);
         // A copied picture keeps its size: the item's output size is left alone.
         if (!m_fitting.video)
             fitPartialFrameSize();
@@ -799,6 +799,7 @@ QStringList ConvertOperation::buildArguments()
     if (!muxer.isEmpty())
         args << QStringLiteral("-f") << muxer;
     args << QStringLiteral("-y") << m_outputPath;
+    prepareFirstPass(args);
     return args;
 }
 

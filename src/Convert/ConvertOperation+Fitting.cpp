@@ -147,7 +147,8 @@ ConvertOperation::FittingCopy ConvertOperation::fittingCopyFor(const LSMedia& m)
 {
     FittingCopy fit;
     const bool audioOnly = m.eumDestFmtType == DestFmtTypeAudio || m.mediaType == 1;
-    fit.video = videoFits(m);
+    // A constant quality or a target size asks for the picture encoded.
+    fit.video = m.eumVRateMode == VRateModeBitrate && videoFits(m);
 
     const TrackPlan plan = planTracksFor(m, audioOnly, m.strOutFileExt.trimmed().toLower());
     if (plan.options.isEmpty() || plan.audioTracks.isEmpty()) {

@@ -116,6 +116,7 @@ ConvertOperation::ConvertOperation(std::shared_ptr<LSMedia> media, ToolLimits li
 
 ConvertOperation::~ConvertOperation()
 {
+    removePassLogs();
     ConversionJournal::shared().jobGone(this);
 }
 
@@ -244,7 +245,11 @@ void ConvertOperation::main()
     }
 
     handOverFittedSettings();
-    runTool(args);
+    if (m_firstPass.isEmpty())
+        runTool(args);
+    else
+        runTwoPasses(args);
+    removePassLogs();
 
     if (!wmResultImagePath.isEmpty())
         FileHelper::deleteFileWithPath(wmResultImagePath);
@@ -252,22 +257,30 @@ void ConvertOperation::main()
 
 void ConvertOperation::runTool(const QStringList& args)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        if (wraperTask) {
-            wraperTask->stopProcess();
-            wraperTask.reset();
-        }
-        if (m_userCancelled.load()) {
-            // Cancelled while the arguments were being built: the tool
-            // never starts.
-            m_ended = true;
-            m_item->setCvtState(CvtStateCanceled);
-            bIsConverting = false;
-            removeOutput();
-            return;
-        }
-        iExitCode = 0;
+    if (!launchTool(args, true))
+        return;
+    waitForTool();
+    finishRun();
+}
+
+bool ConvertOperation::launchTool(const QStringList& args, bool freshClock)
+{
+    std::lock_guard lock(m_mutex);
+    if (wraperTask) {
+        wraperTask->stopProcess();
+        wraperTask.reset();
+    }
+    if (m_userCancelled.load()) {
+        // Cancelled while the arguments were being built (or between two
+        // passes): the tool never starts.
+        m_ended = true;
+        m_item->setCvtState(CvtStateCanceled);
+        bIsConverting = false;
+        removeOutput();
+        return false;
+    }
+    iExitCode = 0;
+    if (freshClock) {
         dLastTime = 0;
         dLastPrg = 0;
         m_hasEstimate = false;
@@ -279,18 +292,25 @@ void ConvertOperation::runTool(const QStringList& args)
         m_pausedTotalNs = 0;
         m_pausedSinceNs = 0;
         m_lastOutputClock = 0;
-        m_stopRequestedNs = 0;
-        m_killSent = false;
-        m_stalled = false;
-        wraperTask = std::make_unique<TaskWrapper>(this, args);
-        // Set before the launch: a program that cannot start reports its end
-        // from inside startProcess.
-        m_item->setCvtState(CvtStateConverting);
-        bIsConverting = true;
-        noteJournal(true, false);
-        wraperTask->startProcess();
+    } else if (const int64_t since = m_pausedSinceNs.exchange(0)) {
+        // Paused as the first pass ended: the second one starts running.
+        m_pausedTotalNs += steadyNanoseconds() - since;
     }
+    m_stopRequestedNs = 0;
+    m_killSent = false;
+    m_stalled = false;
+    wraperTask = std::make_unique<TaskWrapper>(this, args);
+    // Set before the launch: a program that cannot start reports its end
+    // from inside startProcess.
+    m_item->setCvtState(CvtStateConverting);
+    bIsConverting = true;
+    noteJournal(true, false);
+    wraperTask->startProcess();
+    return true;
+}
 
+void ConvertOperation::waitForTool()
+{
     // The runner's callbacks reach this thread only while its event loop
     // runs; the loop runs in 1-second slices, and the end of the tool ends
     // the current slice at once.
@@ -303,8 +323,6 @@ void ConvertOperation::runTool(const QStringList& args)
         if (bIsConverting.load())
             watchRunningTool();
     }
-
-    finishRun();
 }
 
 void ConvertOperation::requestStopLocked()
@@ -735,7 +753,7 @@ void ConvertOperation::handleOutput(const QString& text, double clock)
     if (!std::isfinite(ratio))
         return;
     // A probed length that is too short must not run the bar past its end.
-    const double p = std::clamp(ratio * 100.0, 0.0, 100.0);
+    const double p = overallProgress(std::clamp(ratio * 100.0, 0.0, 100.0));
     m_item->dProgress = static_cast<float>(p);
 
     if (p >= 100.0) {

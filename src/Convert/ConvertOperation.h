@@ -97,6 +97,17 @@ public:
     std::optional<QString> copyProblem() const;
     static std::optional<QString> copyProblemFor(const LSMedia& media);
 
+    // Two-pass encoding (a target size with an encoder that takes a pass
+    // log): the first pass's argument list, run before the list
+    // buildArguments() returns; empty for one pass. Its pass log lives in
+    // passLogFolder(), a private folder the job removes when it ends (the
+    // caller removes it with removePassLogs() when it does not run the lists).
+    QStringList firstPassArguments() const { return m_firstPass; }
+    QString passLogFolder() const { return m_passLogFolder; }
+    void removePassLogs();
+    // Why a target size cannot be met (no room left for the picture once
+    // the audio is taken off); nothing when it can or no size is chosen.
+    std::optional<QString> targetSizeProblem() const;
     // Copying the streams that already fit: a video or audio stream whose
     // codec is the one the output would be encoded with, and whose frame
     // size, frame rate and bit rate are not above the item's output settings
@@ -213,6 +224,21 @@ private:
     // file: 0, or the errno of the failure.
     int moveResultIntoPlace();
     void runTool(const QStringList& args);
+    // Starts the tool under m_mutex; false when the job was cancelled first
+    // (it then ends here). `freshClock` starts the running clock and the
+    // time-left estimate anew; the second pass keeps them.
+    bool launchTool(const QStringList& args, bool freshClock);
+    void waitForTool();
+    void runTwoPasses(const QStringList& secondPass);
+    // The video rate options of the chosen mode: a bit rate (with "-g 15"
+    // for x264), a constant quality, or the bit rate of a target size.
+    void appendVideoRate(QStringList& args, const TrackPlan& tracks);
+    // Makes the first pass's list from the finished second-pass list.
+    void prepareFirstPass(const QStringList& args);
+    double keptAudioKbps(const TrackPlan& tracks) const;
+    // A pass's progress (0..100) as the job's: the passes share the bar,
+    // and it never goes back.
+    double overallProgress(double passPercent);
     // Once per wait slice on the worker thread: ends a hung tool, and kills
     // one that outlives its stop request.
     void watchRunningTool();
@@ -263,6 +289,13 @@ private:
     std::atomic<bool> m_stalled { false };
 
     QEventLoop* m_waitLoop = nullptr; // worker thread only
+
+    // Two-pass runs (worker thread only).
+    QStringList m_firstPass;
+    QString m_passLogFolder;
+    double m_progressBase = 0;
+    double m_progressSpan = 1;
+    double m_progressFloor = 0;
 
     mutable std::mutex m_outputMutex;
     std::deque<QString> m_lastLines;

@@ -16,6 +16,9 @@ std::shared_ptr<LSMedia> LSMedia::copy() const
     m->bSampeQuality = bSampeQuality;
     m->strFmtName = strFmtName;
     m->dVOBitrate = dVOBitrate;
+    m->eumVRateMode = eumVRateMode;
+    m->dVQuality = dVQuality;
+    m->dVTargetSize = dVTargetSize;
     m->vOFps = vOFps;
     m->iOWidth = iOWidth;
     m->iOHeight = iOHeight;

@@ -73,6 +73,12 @@ public:
     double dSplitStart = 0;
     double dSplitLength = 0;
     double dVOBitrate = 0;
+    // The video rate mode and its values: the quality on the encoder's own
+    // scale (below 0: the encoder's default quality) and the target size in
+    // megabytes (1 MB = 1,000,000 bytes).
+    int32_t eumVRateMode = VRateModeBitrate;
+    double dVQuality = -1;
+    double dVTargetSize = 0;
     double vOFps = 0;
     QString strOResolution;
     QString vOVCodecName;

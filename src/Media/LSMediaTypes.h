@@ -39,6 +39,15 @@ enum wmItemPosition : int64_t {
     WMPositionBottomRight = 4,
 };
 
+// How the video bit rate is chosen: a bit rate (the source's, with
+// bSampeQuality, or dVOBitrate), a constant quality on the encoder's own
+// scale (dVQuality), or a target file size in megabytes (dVTargetSize).
+enum eumVRateMode : int32_t {
+    VRateModeBitrate = 0,
+    VRateModeQuality = 1,
+    VRateModeSize = 2,
+};
+
 enum aspectOption : int32_t {
     AspectOptionSource = 0,
     AspectOptionOutputSize = 1,

@@ -82,6 +82,9 @@ MediaListStore::Record MediaListStore::recordForMedia(const LSMedia& m)
     o[QStringLiteral("iOHeight")] = m.iOHeight;
     o[QStringLiteral("aspectOption")] = m.aspectOption;
     o[QStringLiteral("dVOBitrate")] = m.dVOBitrate;
+    o[QStringLiteral("eumVRateMode")] = m.eumVRateMode;
+    o[QStringLiteral("dVQuality")] = m.dVQuality;
+    o[QStringLiteral("dVTargetSize")] = m.dVTargetSize;
     o[QStringLiteral("vOFps")] = m.vOFps;
     o[QStringLiteral("strOResolution")] = m.strOResolution;
     o[QStringLiteral("vOVCodecName")] = m.vOVCodecName;
@@ -161,6 +164,10 @@ void MediaListStore::applyRecord(const Record& r, LSMedia& m)
     m.iOHeight = int32_t(whole("iOHeight", 0, kMaxSavedSide, m.iOHeight));
     m.aspectOption = int32_t(whole("aspectOption", AspectOptionSource, AspectOption4x3, m.aspectOption));
     m.dVOBitrate = real("dVOBitrate", 0, kMaxSavedBitrate, m.dVOBitrate);
+    m.eumVRateMode = int32_t(whole("eumVRateMode", VRateModeBitrate, VRateModeSize, m.eumVRateMode));
+    // Quality scales of the encoders run from 0 to 63 (-1: the default).
+    m.dVQuality = real("dVQuality", -1, 63, m.dVQuality);
+    m.dVTargetSize = real("dVTargetSize", 0, kMaxSavedTargetSize, m.dVTargetSize);
     m.vOFps = real("vOFps", 0, 1000, m.vOFps);
     m.strOResolution = str("strOResolution", m.strOResolution);
     m.vOVCodecName = str("vOVCodecName", m.vOVCodecName);

@@ -61,6 +61,8 @@ public:
     // Largest output side, bit rate (kbit/s) a saved item may carry.
     static constexpr int kMaxSavedSide = 16384;
     static constexpr double kMaxSavedBitrate = 1000000;
+    // A target size in megabytes (10 TB).
+    static constexpr double kMaxSavedTargetSize = 10000000;
     // Reads a loaded record's pictures (any thread).
     void loadImages(Record& record) const;
     // Tells the store that a loaded record's pictures are on disk already,

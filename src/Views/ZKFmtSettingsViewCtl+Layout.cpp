@@ -197,6 +197,7 @@ void ZKFmtSettingsViewCtl::buildLayout()
     video->addRow(tr("Frame rate:"), withUnit(pCombFps, tr("fps"), boxVideo));
     video->addRow(tr("Bit rate:"), radioSameQuality);
     video->addRow(QString(), rateRow);
+    buildRateModeRows(boxVideo, video);
     video->addRow(tr("Aspect:"), withUnit(pBtnAspect, QString(), boxVideo));
     lblCopyNote = new QLabel(boxVideo);
     lblCopyNote->setObjectName(QStringLiteral("lblCopyNote"));

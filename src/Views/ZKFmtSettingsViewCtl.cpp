@@ -123,6 +123,7 @@ void ZKFmtSettingsViewCtl::connectControls()
     connect(pBtnFormat, &QComboBox::activated, this, [this](int) { pFormatBtnDown(); });
     connect(btnMoreInfo, &QToolButton::clicked, this, [this] { moreInfoClicked(btnMoreInfo); });
     connect(mtrxBitrate, &QButtonGroup::idClicked, this, &ZKFmtSettingsViewCtl::bitrateOptionDown);
+    connectRateModeControls();
     for (QComboBox* list :
         { pCombVCodec, pCombResolution, pCombVBitrate, pCombFps, pCombACodec, pCombSamplerate, pCombABitrate }) {
         // Only the user's own edits and picks count; setting a text or an
@@ -156,6 +157,7 @@ void ZKFmtSettingsViewCtl::clearAllFields()
         std::initializer_list<QWidget*> { pBtnFormat, pCombVCodec, pCombResolution, pCombVBitrate, pCombFps,
             pCombACodec, pCombSamplerate, pCombABitrate, pBtnAspect, radioSameQuality, radioBitrate, btnMoreInfo })
         w->setEnabled(false);
+    setRateModeControlsEnabled(false);
 }
 
 void ZKFmtSettingsViewCtl::enableAllFields()
@@ -164,6 +166,7 @@ void ZKFmtSettingsViewCtl::enableAllFields()
         std::initializer_list<QWidget*> { pBtnFormat, pCombVCodec, pCombResolution, pCombVBitrate, pCombFps,
             pCombACodec, pCombSamplerate, pCombABitrate, pBtnAspect, radioSameQuality, radioBitrate, btnMoreInfo })
         w->setEnabled(true);
+    setRateModeControlsEnabled(true);
 }
 
 void ZKFmtSettingsViewCtl::flushInterfaceWithMedia(const std::shared_ptr<LSMedia>& media)
@@ -179,6 +182,7 @@ void ZKFmtSettingsViewCtl::flushInterfaceWithMedia(const std::shared_ptr<LSMedia
     }
     if (embedded)
         enableAllFields();
+    m_pendingQuality.reset();
 
     flushFmtMenuWithMeidaType(media->mediaType);
     const int entry = FmtMenu::indexOfTitle(m_fmtMenuModel, media->strFmtName);
@@ -296,6 +300,7 @@ void ZKFmtSettingsViewCtl::configureMtrixBitrate()
         pCombVBitrate->setEnabled(true);
         pCombVBitrate->setEditable(true);
     }
+    showRateMode();
 }
 
 void ZKFmtSettingsViewCtl::clearAllFormatInfo(bool videoToo)
@@ -318,6 +323,7 @@ void ZKFmtSettingsViewCtl::setVideoControlsEnabled(bool enabled)
         std::initializer_list<QWidget*> { pCombVCodec, pCombResolution, pCombFps, radioSameQuality, radioBitrate })
         w->setEnabled(enabled);
     pCombVBitrate->setEnabled(enabled && radioBitrate->isChecked());
+    setRateModeControlsEnabled(enabled);
 }
 
 void ZKFmtSettingsViewCtl::fillList(QComboBox* list, const QVariantMap& profile, const QString& key)
@@ -369,9 +375,10 @@ void ZKFmtSettingsViewCtl::bitrateOptionDown(int tag)
     pCombVBitrate->setEnabled(chosenRate);
     if (chosenRate)
         pCombVBitrate->setEditable(true);
+    setRateModeControlsEnabled(pCombVCodec->isEnabled());
     if (m_presentation != Presentation::Embedded)
         return; // the sheet writes the option with its commit
-    if (mediaSyc)
+    if (mediaSyc && tag <= 1)
         mediaSyc->bSampeQuality = !chosenRate;
     finishedSettings();
 }
@@ -388,6 +395,8 @@ void ZKFmtSettingsViewCtl::comboBoxSelectionDidChange(QComboBox* control)
 {
     if (control == pCombVCodec || control == pCombACodec)
         copyPicked(control);
+    if (control == pCombVCodec)
+        refreshQualityScale();
     if (m_presentation != Presentation::Embedded)
         return;
     // Queued, so that the commit reads the control after the pick took effect.
@@ -472,6 +481,8 @@ void ZKFmtSettingsViewCtl::finishedSettings()
         m.dVOBitrate = m.bSampeQuality ? sourceRate : FormatUtils::lenientDouble(pCombVBitrate->currentText());
         if (m.dVOBitrate < 10)
             m.dVOBitrate = sourceRate;
+
+        writeRateMode(m);
 
         const QStringList parts = resolution.split(QLatin1Char('*'));
         m.strOResolution = parts.size() == 2

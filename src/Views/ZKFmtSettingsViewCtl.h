@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class LSMedia;
 class QButtonGroup;
@@ -17,7 +18,10 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QFormLayout;
+class QLineEdit;
 class QRadioButton;
+class QSlider;
 class QStandardItem;
 class QStandardItemModel;
 class QToolButton;
@@ -104,6 +108,15 @@ public:
     QButtonGroup* mtrxBitrate = nullptr;
     QRadioButton* radioSameQuality = nullptr;
     QRadioButton* radioBitrate = nullptr;
+    // Constant quality (tag 2) with its slider on the encoder's own scale,
+    // from "smaller file" (left) to "better picture" (right), and a target
+    // size in megabytes (tag 3).
+    QRadioButton* radioQuality = nullptr;
+    QSlider* sliderQuality = nullptr;
+    QLabel* lblQualityValue = nullptr;
+    QWidget* qualityEnds = nullptr;
+    QRadioButton* radioTargetSize = nullptr;
+    QLineEdit* editTargetSize = nullptr;
     QComboBox* pCombACodec = nullptr;
     QComboBox* pCombSamplerate = nullptr;
     QComboBox* pCombABitrate = nullptr;
@@ -161,6 +174,15 @@ private:
     void showSameAsSource(const LSMedia& media);
     bool sameAsSourceText(const QComboBox* list) const;
     void readSameAsSource(LSMedia& media);
+    // The quality slider and size field (ZKFmtSettingsViewCtl+Quality.cpp).
+    void buildRateModeRows(QWidget* box, QFormLayout* form);
+    void connectRateModeControls();
+    void showRateMode();
+    void refreshQualityScale();
+    void qualitySliderMoved(int position);
+    void targetSizeEdited();
+    void writeRateMode(LSMedia& m);
+    void setRateModeControlsEnabled(bool enabled);
     void showAlert(const QString& title, const QString& message, const QString& button);
 
     Presentation m_presentation = Presentation::Embedded;
@@ -170,4 +192,6 @@ private:
     QStandardItemModel* m_fmtMenuModel = nullptr;
     std::function<bool(const QString&)> m_pickHandler;
     bool nibAwaked = false;
+    // The quality the user set on the slider, written with the next commit.
+    std::optional<double> m_pendingQuality;
 };

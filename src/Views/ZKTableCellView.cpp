@@ -1,6 +1,7 @@
 #include "Views/ZKTableCellView.h"
 
 #include "Convert/ConvertOperation.h"
+#include "Convert/VideoRateControl.h"
 
 #include "Views/ZKTableRowView+Theme.h"
 #include "Views/ZKTableRowView.h"
@@ -58,6 +59,18 @@ int notesLeft(const QRect& row)
 
 }  // namespace
 
+// The video rate of the row: the bit rate, "quality 23" or "25 MB".
+QString ZKTableCellView::videoRateText(const LSMedia& m)
+{
+    if (m.eumVRateMode == VRateModeQuality) {
+        if (const auto scale = VideoRateControl::qualityScaleFor(m.vOVCodecName))
+            return tr("quality %1").arg(VideoRateControl::effectiveQuality(*scale, m.dVQuality));
+    }
+    if (m.eumVRateMode == VRateModeSize && m.dVTargetSize > 0)
+        return QStringLiteral("%1 MB").arg(QString::number(m.dVTargetSize, 'g', 10));
+    return QStringLiteral("%1 kbps").arg(number0(m.dVOBitrate));
+}
+
 ZKTableCellView::ZKTableCellView(QObject* parent) : QStyledItemDelegate(parent) {}
 
 QString ZKTableCellView::codecSummary(const LSMedia& m)
@@ -85,7 +98,7 @@ QString ZKTableCellView::codecSummary(const LSMedia& m)
         return audioLine;
     const QString videoLine = fit.video
         ? QStringLiteral("copy, %1*%2, %3 kbps").arg(m.pixWidth).arg(m.pixHeight).arg(number0(m.videoBitrate / 1000.0))
-        : QStringLiteral("%1, %2, %3 kbps").arg(m.readableVOCodecName, m.strOResolution, number0(m.dVOBitrate));
+        : QStringLiteral("%1, %2, %3").arg(m.readableVOCodecName, m.strOResolution, videoRateText(m));
     return videoLine + QLatin1Char('\n') + audioLine;
 }
 
@@ -116,8 +129,14 @@ QString ZKTableCellView::notesText(const LSMedia& m)
         if (audio ? fit.allAudio : fit.video)
             bitrate = (audio ? m.audioBitrate : m.videoBitrate) / 1000.0;
     }
-    const double megabytes = bitrate * 0.125 * m.dTrimLength / 1000.0;
-    notes += tr("Estimate file Size : %1 MB").arg(QString::asprintf("%.2f", megabytes));
+    double megabytes = bitrate * 0.125 * m.dTrimLength / 1000.0;
+    // A target size is the size; a constant quality gives what the content needs.
+    if (!audio && m.eumVRateMode == VRateModeSize && m.dVTargetSize > 0)
+        megabytes = m.dVTargetSize;
+    if (!audio && m.eumVRateMode == VRateModeQuality && VideoRateControl::qualityScaleFor(m.vOVCodecName))
+        notes += tr("Estimate file Size : depends on content");
+    else
+        notes += tr("Estimate file Size : %1 MB").arg(QString::asprintf("%.2f", megabytes));
     const QString tracks = trackNote(m);
     if (!tracks.isEmpty())
         notes += QLatin1Char('\n') + tracks;

@@ -57,6 +57,7 @@ public:
     // The composition of a row from its item.
     static Content composeRow(const LSMedia& media);
     static QString codecSummary(const LSMedia& media);
+    static QString videoRateText(const LSMedia& media);
     // Trim line, crop line, size estimate, and what the output cannot hold
     // (trackNote) when there is something.
     static QString notesText(const LSMedia& media);

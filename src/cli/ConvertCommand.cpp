@@ -5,6 +5,7 @@
 #include "Convert/ConversionJournal.h"
 #include "Convert/ConvertOperation.h"
 #include "Convert/CropDetector.h"
+#include "Convert/VideoRateControl.h"
 #include "Formats/FormatUtils.h"
 #include "Media/LSMediaLoader.h"
 #include "Media/MediaListStore.h"
@@ -49,6 +50,14 @@ const char* const kUsage = "Usage: trelvio-cli convert [OPTIONS] FILE...\n"
                            "  --video-bitrate KBPS       video bit rate (turns off --same-quality)\n"
                            "  --same-quality             keep the source's video bit rate (default)\n"
                            "  --no-same-quality          use the profile's video bit rate\n"
+                           "  --quality N                constant quality on the video encoder's own\n"
+                           "                             scale (x264/x265 and VP8/VP9/AV1 rate factor,\n"
+                           "                             MPEG qscale: lower is better; Theora 0..10:\n"
+                           "                             higher is better); 'default' for the codec's\n"
+                           "                             default quality\n"
+                           "  --target-size MB           aim at an output of this many megabytes\n"
+                           "                             (1 MB = 1,000,000 bytes; two passes where\n"
+                           "                             the encoder can)\n"
                            "  --fps N|source             output frame rate ('source': the source's)\n"
                            "  --resolution W*H|source    output frame size ('source': the source's)\n"
                            "  --no-enlarge               the frame size is the largest: a smaller source\n"
@@ -88,6 +97,8 @@ const char* const kUsage = "Usage: trelvio-cli convert [OPTIONS] FILE...\n"
                            "  --jobs N                   conversions at once (default: settings, 2)\n"
                            "  --dry-run                  print each job's ffmpeg arguments, one per line,\n"
                            "                             a blank line between jobs, and run nothing\n"
+                           "                             (a two-pass job: its first pass, a line '--',\n"
+                           "                             then its second pass)\n"
                            "  --help                     show this help\n"
                            "\n"
                            "Ctrl-C cancels every job and removes partial results. The exit status is 0\n"
@@ -103,6 +114,8 @@ struct Options {
     std::optional<QString> videoCodec;
     std::optional<double> videoBitrate;
     std::optional<bool> sameQuality;
+    std::optional<double> quality;
+    std::optional<double> targetSize;
     std::optional<bool> copyFitting;
     std::optional<double> fps;
     std::optional<std::pair<int, int>> resolution;
@@ -250,6 +263,12 @@ Options parseOptions(const QStringList& args)
                 throw UsageError { QStringLiteral("--video-codec needs a name") };
         } else if (name == QLatin1String("--video-bitrate")) {
             o.videoBitrate = parseNumber(name, value(), 0, 1e6, false);
+        } else if (name == QLatin1String("--quality")) {
+            const QString v = value();
+            // "default": the encoder's own default quality.
+            o.quality = v.trimmed() == QLatin1String("default") ? -1.0 : parseNumber(name, v, 0, 63);
+        } else if (name == QLatin1String("--target-size")) {
+            o.targetSize = parseNumber(name, value(), 0, 1e7, false);
         } else if (name == QLatin1String("--fps")) {
             const QString v = value();
             o.fpsFromSource = v.trimmed() == QLatin1String("source");
@@ -349,6 +368,20 @@ Options parseOptions(const QStringList& args)
         return o;
     if (o.videoBitrate && o.sameQuality.value_or(false))
         throw UsageError { QStringLiteral("--video-bitrate and --same-quality exclude each other") };
+    {
+        // One way to choose the video rate.
+        QStringList rateOptions;
+        if (o.videoBitrate)
+            rateOptions << QStringLiteral("--video-bitrate");
+        if (o.sameQuality.value_or(false))
+            rateOptions << QStringLiteral("--same-quality");
+        if (o.quality)
+            rateOptions << QStringLiteral("--quality");
+        if (o.targetSize)
+            rateOptions << QStringLiteral("--target-size");
+        if (rateOptions.size() > 1)
+            throw UsageError { QStringLiteral("%1 exclude each other").arg(rateOptions.join(QStringLiteral(" and "))) };
+    }
     if (o.watermarkText && o.watermarkImagePath)
         throw UsageError { QStringLiteral("--watermark-text and --watermark-image exclude each other") };
     if (o.files.isEmpty())
@@ -393,6 +426,32 @@ void applyPictureOptions(const Options& o, LSMedia& m)
         LSMediaLoader::lookAtFields(m);
 }
 
+// --quality and --target-size: the item's video rate mode and its value.
+void applyRateMode(const Options& o, LSMedia& m, const QString& file)
+{
+    if (o.quality) {
+        const auto scale = VideoRateControl::qualityScaleFor(m.vOVCodecName);
+        if (!scale)
+            throw UsageError {
+                QStringLiteral("%1: --quality: the video codec %2 has no quality scale; use --video-bitrate or "
+                               "--target-size")
+                    .arg(file, m.vOVCodecName.isEmpty() ? QStringLiteral("(none)") : m.vOVCodecName)
+            };
+        if (*o.quality >= 0 && (*o.quality < scale->minimum || *o.quality > scale->maximum))
+            throw UsageError { QStringLiteral("%1: --quality: %2 takes %3 to %4 (%5 is the better picture)")
+                                   .arg(file, m.vOVCodecName)
+                                   .arg(scale->minimum)
+                                   .arg(scale->maximum)
+                                   .arg(scale->lowerIsBetter ? scale->minimum : scale->maximum) };
+        m.eumVRateMode = VRateModeQuality;
+        m.dVQuality = *o.quality;
+    }
+    if (o.targetSize) {
+        m.eumVRateMode = VRateModeSize;
+        m.dVTargetSize = *o.targetSize;
+    }
+}
+
 // Applies the options to one loaded item; a value that does not fit this
 // file is a usage error.
 void applyOptions(const Options& o, LSMedia& m)
@@ -420,6 +479,7 @@ void applyOptions(const Options& o, LSMedia& m)
         m.dVOBitrate = *o.videoBitrate;
     else if (o.sameQuality && *o.sameQuality)
         m.dVOBitrate = double(m.videoBitrate) / 1000.0;
+    applyRateMode(o, m, file);
     if (o.fps)
         m.vOFps = *o.fps;
     if (o.resolution) {
@@ -836,6 +896,8 @@ int runConvertCommand(const QStringList& args)
             }
             if (const std::optional<QString> problem = ConvertOperation(media).copyProblem())
                 throw UsageError { QStringLiteral("%1: %2").arg(file, *problem) };
+            if (const std::optional<QString> problem = ConvertOperation(media).targetSizeProblem())
+                throw UsageError { QStringLiteral("%1: %2").arg(file, *problem) };
             loaded.push_back(media);
             jobs.push_back(Job { file, media, nullptr, false, QString() });
         }
@@ -875,8 +937,15 @@ int runConvertCommand(const QStringList& args)
             const QStringList list = operation.buildArguments();
             if (!operation.wmResultImagePath.isEmpty())
                 FileHelper::deleteFileWithPath(operation.wmResultImagePath);
+            // Two passes: the first pass's list, then a line "--", then the second's.
+            const QStringList firstPass = operation.firstPassArguments();
+            operation.removePassLogs();
             QString out = first ? QString() : QStringLiteral("\n");
             first = false;
+            for (const QString& a : firstPass)
+                out += a + QLatin1Char('\n');
+            if (!firstPass.isEmpty())
+                out += QStringLiteral("--\n");
             for (const QString& a : list)
                 out += a + QLatin1Char('\n');
             printOut(out);
