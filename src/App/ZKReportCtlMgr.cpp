@@ -209,6 +209,7 @@ void ZKReportCtlMgr::registWithAppIdentitifier(const QString& secret)
         return;
     m_started = true;
     installCrashHandler(crashFolder());
+    WebActions::setFeedbackHandler([] { ZKReportCtlMgr::sharedMgr().showFeedBackWindow(); });
 }
 
 bool ZKReportCtlMgr::reportEventID(const QString& name, const QVariantMap& params)

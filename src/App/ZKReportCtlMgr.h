@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Online/WebActions.h"
+
 #include <QMutex>
 #include <QString>
 #include <QVariantMap>
@@ -18,15 +20,16 @@ inline const QString ZKReportSendingAllowedKey = QStringLiteral("ZKReportSending
 // The application secret handed to registWithAppIdentitifier at launch.
 inline const QString ZKReportAppSecret = QStringLiteral("5c1f6a2e-8d3b-4f7a-9e21-0b6d4c8a7f13");
 // The contact page opened by showFeedBackWindow.
-inline const QString ZKContactPageURL = QStringLiteral("https://trelvio.io/contact");
+inline const QString ZKContactPageURL = WebActions::contactPageURL().toString();
 
 class ZKReportCtlMgr {
 public:
     // Created once, even when first called from several threads at once.
     static ZKReportCtlMgr& sharedMgr();
 
-    // Starts the service: events are recorded from now on and the crash
-    // handler is in place. Later calls change only the secret.
+    // Starts the service: events are recorded from now on, the crash
+    // handler is in place and "Send Feedback" (WebActions) comes here.
+    // Later calls change only the secret.
     void registWithAppIdentitifier(const QString& secret);
     // Appends one event with its properties; false when it could not be written
     // (or the service was not started). Any thread.

@@ -1,6 +1,5 @@
 #include "Formats/FormatUtils.h"
 
-#include "Media/LSMedia.h"
 #include "Settings/GlobalResources.h"
 
 #include <QDateTime>
@@ -196,57 +195,65 @@ std::optional<QVariantMap> FormatUtils::fmtDictionaryWitName(const QString& name
     return std::nullopt;
 }
 
-void FormatUtils::fillMedia(LSMedia* media, const QString& name) const
+void FormatUtils::fillMedia(FormatTarget* media, const QString& name) const
 {
     if (!media || name.isEmpty())
         return;
     // An unknown title reads every value from an empty profile.
     const QVariantMap fmt = fmtDictionaryWitName(name).value_or(QVariantMap());
 
-    media->strOutFileExt = fmt.value(QLatin1String(FmtExtKey)).toString();
-    media->strFmtName = name;
-    media->imgFormat = profileImage(fmt);
-    media->eumDestFmtType = formatType(fmt);
+    FormatOutput out = media->formatOutput();
+    out.strOutFileExt = fmt.value(QLatin1String(FmtExtKey)).toString();
+    out.strFmtName = name;
+    out.imgFormat = profileImage(fmt);
+    out.eumDestFmtType = formatType(fmt);
 
-    if (!media->isAudioOnly()) {
-        media->readableVOCodecName = choiceDefault(fmt, QLatin1String(FmtVCodecKey));
-        media->vOVCodecName = m_dicCodecMap.value(media->readableVOCodecName);
-        if (media->bSampeQuality)
-            media->dVOBitrate = static_cast<double>(media->videoBitrate) / 1000.0;
+    if (!media->formatTargetIsAudioOnly()) {
+        out.readableVOCodecName = choiceDefault(fmt, QLatin1String(FmtVCodecKey));
+        out.vOVCodecName = m_dicCodecMap.value(out.readableVOCodecName);
+        if (media->formatTargetKeepsSourceQuality())
+            out.dVOBitrate = static_cast<double>(media->formatTargetSourceVideoBitrate()) / 1000.0;
         else
-            media->dVOBitrate = lenientDouble(choiceDefault(fmt, QLatin1String(FmtVBitrateKey)));
-        media->vOFps = lenientDouble(choiceDefault(fmt, QLatin1String(FmtFrameRateKey)));
+            out.dVOBitrate = lenientDouble(choiceDefault(fmt, QLatin1String(FmtVBitrateKey)));
+        out.vOFps = lenientDouble(choiceDefault(fmt, QLatin1String(FmtFrameRateKey)));
 
         const QString resolution = choiceDefault(fmt, QLatin1String(FmtResolutionKey));
-        media->strOResolution = resolution;
+        out.strOResolution = resolution;
         const qsizetype first = resolution.indexOf(QLatin1Char('*'));
         if (first < 0) {
-            media->iOWidth = lenientInt(resolution);
-            media->iOHeight = media->iOWidth;
+            out.iOWidth = lenientInt(resolution);
+            out.iOHeight = out.iOWidth;
         } else {
-            media->iOWidth = lenientInt(resolution.left(first));
-            media->iOHeight = lenientInt(resolution.mid(resolution.lastIndexOf(QLatin1Char('*')) + 1));
+            out.iOWidth = lenientInt(resolution.left(first));
+            out.iOHeight = lenientInt(resolution.mid(resolution.lastIndexOf(QLatin1Char('*')) + 1));
         }
     }
 
-    media->readableAOCodecName = choiceDefault(fmt, QLatin1String(FmtACodecKey));
-    media->vOACodecName = m_dicCodecMap.value(media->readableAOCodecName);
-    media->dAOBitrate = lenientDouble(choiceDefault(fmt, QLatin1String(FmtABitrateKey)));
-    media->dAOSamplerate = lenientDouble(choiceDefault(fmt, QLatin1String(FmtSampleRateKey)));
-
-    configureDiscriptionOfMeida(media);
+    out.readableAOCodecName = choiceDefault(fmt, QLatin1String(FmtACodecKey));
+    out.vOACodecName = m_dicCodecMap.value(out.readableAOCodecName);
+    out.dAOBitrate = lenientDouble(choiceDefault(fmt, QLatin1String(FmtABitrateKey)));
+    out.dAOSamplerate = lenientDouble(choiceDefault(fmt, QLatin1String(FmtSampleRateKey)));
+    out.strDescription = description(out);
+    media->setFormatOutput(out);
 }
 
-void FormatUtils::configureDiscriptionOfMeida(LSMedia* media)
+void FormatUtils::configureDiscriptionOfMeida(FormatTarget* media)
 {
     if (!media)
         return;
+    FormatOutput out = media->formatOutput();
+    out.strDescription = description(out);
+    media->setFormatOutput(out);
+}
+
+QString FormatUtils::description(const FormatOutput& out)
+{
     const QChar nl(QLatin1Char('\n'));
     const QChar comma(QLatin1Char(','));
     // Built by concatenation so that a "%" in a title or codec name stays as typed.
-    media->strDescription = media->strFmtName + nl + media->readableVOCodecName + comma + media->strOResolution + comma
-        + format2(media->vOFps) + comma + format2(media->dVOBitrate) + QLatin1Char('k') + nl
-        + media->readableAOCodecName + comma + format2(media->dAOBitrate) + comma + format2(media->dAOSamplerate);
+    return out.strFmtName + nl + out.readableVOCodecName + comma + out.strOResolution + comma
+        + format2(out.vOFps) + comma + format2(out.dVOBitrate) + QLatin1Char('k') + nl
+        + out.readableAOCodecName + comma + format2(out.dAOBitrate) + comma + format2(out.dAOSamplerate);
 }
 
 QString FormatUtils::choiceDefault(const QVariantMap& profile, const QString& key)

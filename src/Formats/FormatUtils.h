@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Formats/FormatTarget.h"
+
 #include <QImage>
 #include <QMap>
 #include <QString>
@@ -8,8 +10,6 @@
 
 #include <memory>
 #include <optional>
-
-class LSMedia;
 
 // Keys of the catalogue resource. Root keys:
 inline constexpr char FmtDevicesKey[] = "Devices";
@@ -66,13 +66,17 @@ public:
     // summary. An empty title or no item does nothing; an unknown title sets
     // strFmtName and empties the other fields it writes. An audio-only item
     // keeps its video fields.
-    void fillMedia(LSMedia* media, const QString& name) const;
-    void fillMedia(const std::shared_ptr<LSMedia>& media, const QString& name) const { fillMedia(media.get(), name); }
+    void fillMedia(FormatTarget* media, const QString& name) const;
+    void fillMedia(const std::shared_ptr<FormatTarget>& media, const QString& name) const
+    {
+        fillMedia(media.get(), name);
+    }
 
     // strDescription from the item's output fields: the profile title; video
     // codec, resolution, frame rate, bit rate + "k"; audio codec, bit rate,
     // sample rate.
-    static void configureDiscriptionOfMeida(LSMedia* media);
+    static void configureDiscriptionOfMeida(FormatTarget* media);
+    static QString description(const FormatOutput& output);
 
     // Reading a profile. An absent key gives an empty text, an empty list, 0.
     static QString choiceDefault(const QVariantMap& profile, const QString& key);

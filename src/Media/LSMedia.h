@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Formats/FormatTarget.h"
 #include "Media/LSMediaTypes.h"
 #include "RAZedIruvIvizor/ZKAVURLAsset.h"
 
@@ -21,7 +22,7 @@
 // interface thread reads them, so those three are atomic; every other field is
 // written by the loader thread before the item reaches the list, then by the
 // interface thread (and by the job while it builds its arguments).
-class LSMedia : public ZKAVURLAsset
+class LSMedia : public ZKAVURLAsset, public FormatTarget
 {
 public:
     LSMedia();
@@ -51,6 +52,13 @@ public:
     // The crop as the conversion applies it: whole stored pixels, inside the
     // frame when its size is known. Empty when the item is not cropped.
     QRect croppedPixelRect() const;
+
+    // What a catalogue profile sets (FormatUtils::fillMedia).
+    bool formatTargetIsAudioOnly() const override { return isAudioOnly(); }
+    bool formatTargetKeepsSourceQuality() const override { return bSampeQuality; }
+    int64_t formatTargetSourceVideoBitrate() const override { return videoBitrate; }
+    FormatOutput formatOutput() const override;
+    void setFormatOutput(const FormatOutput& output) override;
 
     bool bSampeQuality = true;
     ::eumCropType eumCropType = CropTypeNone;

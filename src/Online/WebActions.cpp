@@ -1,6 +1,5 @@
 #include "Online/WebActions.h"
 
-#include "App/ZKReportCtlMgr.h"
 #include "Platform/Workspace.h"
 
 QUrl WebActions::homePageURL()
@@ -13,9 +12,19 @@ QUrl WebActions::aboutPageURL()
     return QUrl(QStringLiteral("https://trelvio.io/about"));
 }
 
+namespace {
+
+std::function<void()>& feedbackHandler()
+{
+    static std::function<void()> handler;
+    return handler;
+}
+
+}  // namespace
+
 QUrl WebActions::contactPageURL()
 {
-    return QUrl(ZKContactPageURL);
+    return QUrl(QStringLiteral("https://trelvio.io/contact"));
 }
 
 QUrl WebActions::ratingPageURL()
@@ -47,11 +56,19 @@ bool WebActions::websiteDown()
 
 bool WebActions::feedbackDown()
 {
-    ZKReportCtlMgr::sharedMgr().showFeedBackWindow();
-    return true;
+    if (feedbackHandler()) {
+        feedbackHandler()();
+        return true;
+    }
+    return Workspace::sharedWorkspace().openURL(contactPageURL());
 }
 
 bool WebActions::rateDown()
 {
     return Workspace::sharedWorkspace().openURL(ratingPageURL());
+}
+
+void WebActions::setFeedbackHandler(std::function<void()> handler)
+{
+    feedbackHandler() = std::move(handler);
 }

@@ -2,6 +2,8 @@
 
 #include <QUrl>
 
+#include <functional>
+
 // The web pages the menus open, each with the desktop's default handler
 // (Workspace::openURL). Every action returns false when nothing could be
 // opened. Interface thread only.
@@ -18,8 +20,12 @@ public:
     static bool helpClicked();
     // "Website": the home page.
     static bool websiteDown();
-    // "Send Feedback": the contact page, through the report service.
+    // "Send Feedback": the contact page, through the report service when one
+    // is registered (setFeedbackHandler), else opened here.
     static bool feedbackDown();
+    // The report service registers how it takes feedback; an empty handler
+    // takes the registration back.
+    static void setFeedbackHandler(std::function<void()> handler);
     // "Rate": the application's software-centre page.
     static bool rateDown();
 };

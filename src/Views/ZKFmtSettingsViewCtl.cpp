@@ -1,6 +1,5 @@
 #include "Views/ZKFmtSettingsViewCtl.h"
 
-#include "Common/WindowController/ZKMediaInfoWndCtl.h"
 #include "Formats/FormatUtils.h"
 #include "Media/LSMedia.h"
 #include "Platform/Localizable.h"
@@ -172,8 +171,8 @@ void ZKFmtSettingsViewCtl::enableAllFields()
 void ZKFmtSettingsViewCtl::flushInterfaceWithMedia(const std::shared_ptr<LSMedia>& media)
 {
     const bool embedded = m_presentation == Presentation::Embedded;
-    if (embedded && m_infoWndCtl)
-        m_infoWndCtl->flushWithMedia(media);
+    if (embedded && m_delegate)
+        m_delegate->fmtSettingsViewCtlDidShowMedia(this, media);
     if (!media) {
         if (embedded)
             clearAllFields();
@@ -531,10 +530,8 @@ void ZKFmtSettingsViewCtl::saveSettinsToDefaults()
 
 void ZKFmtSettingsViewCtl::moreInfoClicked(QObject*)
 {
-    if (!m_infoWndCtl)
-        m_infoWndCtl = new ZKMediaInfoWndCtl(this);
-    m_infoWndCtl->showWindow();
-    m_infoWndCtl->flushWithMedia(mediaSyc);
+    if (m_delegate)
+        m_delegate->fmtSettingsViewCtlShowMediaInfo(this, mediaSyc);
 }
 
 void ZKFmtSettingsViewCtl::focusOnFmtPopUpButton()

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Common/WindowController/ZKMediaInfoWndCtl.h"
-
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -27,11 +25,19 @@ class QStandardItemModel;
 class QToolButton;
 class ZKFmtSettingsViewCtl;
 
-// Told by the settings panel after every commit into its item.
+// Told by the settings panel after every commit into its item, and asked to
+// show the information window, which belongs to the window hosting the panel.
 class ZKFmtSettingsViewCtlDelegate {
 public:
     virtual ~ZKFmtSettingsViewCtlDelegate() = default;
     virtual void fmtSettingsViewCtlSettingsDidChanged(ZKFmtSettingsViewCtl* /*panel*/) { }
+    // The user asked for the information window of the item shown (or none).
+    virtual void fmtSettingsViewCtlShowMediaInfo(ZKFmtSettingsViewCtl* /*panel*/,
+                                                 const std::shared_ptr<LSMedia>& /*media*/) { }
+    // The embedded panel shows another item (or none); an open information
+    // window follows it.
+    virtual void fmtSettingsViewCtlDidShowMedia(ZKFmtSettingsViewCtl* /*panel*/,
+                                                const std::shared_ptr<LSMedia>& /*media*/) { }
 };
 
 // The format settings panel: the output profile of one media item and its
@@ -62,11 +68,10 @@ public:
     void finishedSettings();
     // Stores the chosen profile as the default for new items of its kind.
     void saveSettinsToDefaults();
-    // Opens the media information window for the item shown.
+    // Asks the delegate to open the media information window for the item shown.
     void moreInfoClicked(QObject* sender = nullptr);
     // Focuses the format menu and opens it.
     void focusOnFmtPopUpButton();
-    ZKMediaInfoWndCtl* infoWndCtl() const { return m_infoWndCtl; }
 
     // Title of the format menu's selected entry; empty when none is selected.
     QString selectedFormatTitle() const;
@@ -188,7 +193,6 @@ private:
     Presentation m_presentation = Presentation::Embedded;
     std::shared_ptr<LSMedia> mediaSyc;
     ZKFmtSettingsViewCtlDelegate* m_delegate = nullptr;
-    QPointer<ZKMediaInfoWndCtl> m_infoWndCtl;
     QStandardItemModel* m_fmtMenuModel = nullptr;
     std::function<bool(const QString&)> m_pickHandler;
     bool nibAwaked = false;

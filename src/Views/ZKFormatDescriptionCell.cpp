@@ -1,7 +1,7 @@
 #include "Views/ZKFormatDescriptionCell.h"
 
 #include "Platform/NotificationCenter.h"
-#include "submodules/SharedSource/Shared/GlobalFun.h"
+#include "Views/WidgetHelpers.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -84,7 +84,7 @@ void FormatDescriptionCell::paint(QPainter* painter, const QStyleOptionViewItem&
     painter->setFont(lineFont);
     // Dark grey lines, yellow while highlighted; a dark palette gets a light grey.
     const QColor lineColor = highlighted              ? QColor(Qt::yellow)
-        : (widget && GlobalFun::isInDarkMode(widget)) ? QColor(170, 170, 170)
+        : (widget && WidgetHelpers::isInDarkMode(widget)) ? QColor(170, 170, 170)
                                                       : QColor(85, 85, 85);
     painter->setPen(lineColor);
     const QFontMetrics lineMetrics(lineFont);

@@ -11,6 +11,7 @@
 #include "Common/WindowController/ConvertWndCtl.h"
 #include "Common/WindowController/MainWndController.h"
 #include "Common/WindowController/ZKLoadingWndCtl.h"
+#include "Common/WindowController/ZKMediaInfoWndCtl.h"
 #include "Online/WebActions.h"
 #include "Platform/AlertPanel.h"
 #include "Platform/UserDefaults.h"
@@ -20,6 +21,8 @@
 #include "Settings/SettingsKeys.h"
 #include "Views/JKDropInTipsView.h"
 #include "Views/MainTableView.h"
+#include "Views/VQMediaInfoViewCtl.h"
+#include "Views/ZKFmtSettingsViewCtl.h"
 #include "Views/ZKConvertItemCell.h"
 #include "submodules/SharedSource/Shared/GlobalFun.h"
 #include "support/TestMedia.h"
@@ -528,6 +531,27 @@ TEST_F(MainWindow, PanelsAreToldTheSelection)
 
     window->close();
     EXPECT_EQ(saves, 1);
+}
+
+TEST_F(MainWindow, MoreInfoOpensOneWindowThatFollowsTheItem)
+{
+    auto* panel = qobject_cast<ZKFmtSettingsViewCtl*>(window->settingViewCtl());
+    ASSERT_NE(panel, nullptr);
+    setFakeList(2);
+    window->didClickMenuCustomFmt();
+    ASSERT_TRUE(waitFor([panel] { return panel->btnMoreInfo->isVisible(); }));
+    EXPECT_EQ(window->mediaInfoWndCtl(), nullptr);
+    QTest::mouseClick(panel->btnMoreInfo, Qt::LeftButton);
+    ZKMediaInfoWndCtl* info = window->mediaInfoWndCtl();
+    ASSERT_NE(info, nullptr);
+    EXPECT_TRUE(info->isVisible());
+    EXPECT_EQ(info->infoViewCtl()->media(), window->aryMedias()[0]);
+    window->selectMediaAtIndex(1);
+    EXPECT_EQ(info->infoViewCtl()->media(), window->aryMedias()[1]);
+    info->close();
+    QTest::mouseClick(panel->btnMoreInfo, Qt::LeftButton);
+    EXPECT_EQ(window->mediaInfoWndCtl(), info);
+    EXPECT_TRUE(info->isVisible());
 }
 
 TEST_F(MainWindow, ImportPanelLoadsTheChosenFilesAtTheTop)

@@ -1,4 +1,3 @@
-#include "Common/WindowController/ZKMediaInfoWndCtl.h"
 #include "Formats/FormatUtils.h"
 #include "Media/LSMedia.h"
 #include "Platform/NotificationCenter.h"
@@ -24,6 +23,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardItemModel>
+#include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -145,10 +146,19 @@ struct Alert {
 struct CountingDelegate : ZKFmtSettingsViewCtlDelegate {
     int calls = 0;
     ZKFmtSettingsViewCtl* last = nullptr;
+    std::vector<std::shared_ptr<LSMedia>> infoAsked, shown;
     void fmtSettingsViewCtlSettingsDidChanged(ZKFmtSettingsViewCtl* panel) override
     {
         ++calls;
         last = panel;
+    }
+    void fmtSettingsViewCtlShowMediaInfo(ZKFmtSettingsViewCtl*, const std::shared_ptr<LSMedia>& media) override
+    {
+        infoAsked.push_back(media);
+    }
+    void fmtSettingsViewCtlDidShowMedia(ZKFmtSettingsViewCtl*, const std::shared_ptr<LSMedia>& media) override
+    {
+        shown.push_back(media);
     }
 };
 
@@ -692,23 +702,22 @@ TEST_F(SettingsPanel, SaveSettinsToDefaultsStoresTheProfileUnderTheItemsKind)
     EXPECT_EQ(UserDefaults(defaults.filePath()).stringForKey(AppDefaultAudioCodecNameKey1), kAudioFmt);
 }
 
-TEST_F(SettingsPanel, MoreInfoOpensOneWindowThatFollowsTheItem)
+TEST_F(SettingsPanel, MoreInfoAsksTheDelegateForTheItemShownAndTellsItEachNewItem)
 {
-    EXPECT_EQ(panel->infoWndCtl(), nullptr);
+    panel->show();
     auto first = videoItem();
     panel->flushWithMedia(first);
-    panel->moreInfoClicked();
-    ZKMediaInfoWndCtl* window = panel->infoWndCtl();
-    ASSERT_NE(window, nullptr);
-    EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(window->infoViewCtl()->media(), first);
+    ASSERT_FALSE(delegate.shown.empty());
+    EXPECT_EQ(delegate.shown.back(), first);
+    QTest::mouseClick(panel->btnMoreInfo, Qt::LeftButton);
+    ASSERT_EQ(delegate.infoAsked.size(), 1u);
+    EXPECT_EQ(delegate.infoAsked.back(), first);
     auto second = audioItem();
     panel->flushWithMedia(second);
-    EXPECT_EQ(window->infoViewCtl()->media(), second);
-    window->close();
-    panel->moreInfoClicked();
-    EXPECT_EQ(panel->infoWndCtl(), window);
-    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(delegate.shown.back(), second);
+    QTest::mouseClick(panel->btnMoreInfo, Qt::LeftButton);
+    ASSERT_EQ(delegate.infoAsked.size(), 2u);
+    EXPECT_EQ(delegate.infoAsked.back(), second);
 }
 
 TEST_F(SettingsPanel, FocusOnFormatMenuOpensIt)

@@ -4,6 +4,7 @@
 
 #include "Common/WindowController/MainWndController+Model.h"
 #include "Common/WindowController/ZKLoadingWndCtl.h"
+#include "Common/WindowController/ZKMediaInfoWndCtl.h"
 #include "Media/MediaListStore.h"
 #include "Platform/AlertPanel.h"
 #include "Platform/Localizable.h"
@@ -609,6 +610,25 @@ void MainWndController::installPanels()
 void MainWndController::fmtSettingsViewCtlSettingsDidChanged(ZKFmtSettingsViewCtl*)
 {
     fmtSettingsViewCtlSettingsDidChanged();
+}
+
+void MainWndController::fmtSettingsViewCtlShowMediaInfo(ZKFmtSettingsViewCtl* panel, const LSMediaPtr& media)
+{
+    if (!m_mediaInfoWndCtl)
+        m_mediaInfoWndCtl = new ZKMediaInfoWndCtl(panel);
+    m_mediaInfoWndCtl->showWindow();
+    m_mediaInfoWndCtl->flushWithMedia(media);
+}
+
+ZKMediaInfoWndCtl* MainWndController::mediaInfoWndCtl() const
+{
+    return m_mediaInfoWndCtl;
+}
+
+void MainWndController::fmtSettingsViewCtlDidShowMedia(ZKFmtSettingsViewCtl*, const LSMediaPtr& media)
+{
+    if (m_mediaInfoWndCtl)
+        m_mediaInfoWndCtl->flushWithMedia(media);
 }
 
 void MainWndController::fmtSettingsViewCtlSettingsDidChanged()

@@ -26,6 +26,7 @@ class MainTableView;
 class MediaListModel;
 class LSMediaPlayer;
 class LSPreviewController;
+class ZKMediaInfoWndCtl;
 class ProgressSliderView;
 class QAction;
 #include <QFileDialog>
@@ -273,6 +274,11 @@ public:
     // ---- The settings panel tells the window ----
     void fmtSettingsViewCtlSettingsDidChanged();
     void fmtSettingsViewCtlSettingsDidChanged(ZKFmtSettingsViewCtl* panel) override;
+    // The information window opened from the panel: one, made on first use
+    // and kept; it shows the panel's item as the panel changes items.
+    void fmtSettingsViewCtlShowMediaInfo(ZKFmtSettingsViewCtl* panel, const LSMediaPtr& media) override;
+    void fmtSettingsViewCtlDidShowMedia(ZKFmtSettingsViewCtl* panel, const LSMediaPtr& media) override;
+    ZKMediaInfoWndCtl* mediaInfoWndCtl() const;
 
     // ---- Parts of the window ----
     MainTableView* tbViewMedias() const { return m_tbViewMedias; }
@@ -446,6 +452,7 @@ private:
     QWidget* m_infoPlaceholder = nullptr;
     SettingsPanelHooks m_settingsHooks;
     std::function<void(const LSMediaPtr&)> m_infoFlush;
+    QPointer<ZKMediaInfoWndCtl> m_mediaInfoWndCtl;
 
     // Preview (MainWndController+Player.cpp).
     void setupPlayback();

@@ -1,5 +1,6 @@
 // The one-frame thumbnail: one ffmpeg run that writes the first key frame at
-// or after a time into a JPEG, read back as an image.
+// or after a time into a JPEG, read back as an image. Declared with the shared
+// helpers; defined here, beside the runner (TaskWrapper) it uses.
 #include "submodules/SharedSource/Shared/GlobalFun.h"
 
 #include "Convert/TaskWrapper.h"

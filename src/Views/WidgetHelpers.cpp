@@ -1,11 +1,10 @@
-// The helpers of GlobalFun that touch widgets live in the interface library.
-#include "submodules/SharedSource/Shared/GlobalFun.h"
+#include "Views/WidgetHelpers.h"
 
 #include <QAbstractButton>
 #include <QPalette>
 #include <QWidget>
 
-void GlobalFun::setTxtColorForBtn(QAbstractButton* button, const QString& text, const QColor& color,
+void WidgetHelpers::setTxtColorForBtn(QAbstractButton* button, const QString& text, const QColor& color,
                                   const QFont& font)
 {
     if (!button || text.isEmpty())
@@ -18,7 +17,7 @@ void GlobalFun::setTxtColorForBtn(QAbstractButton* button, const QString& text, 
     button->setPalette(palette);
 }
 
-bool GlobalFun::isInDarkMode(const QWidget* view)
+bool WidgetHelpers::isInDarkMode(const QWidget* view)
 {
     if (!view)
         return false;
