@@ -404,7 +404,7 @@ void applyOptions(const Options& o, LSMedia& m)
         m.dTrimLength = length;
     }
 
-    const bool hasPicture = m.mediaType != 1 && m.pixWidth > 0 && m.pixHeight > 0;
+    const bool hasPicture = !m.isAudioOnly() && m.pixWidth > 0 && m.pixHeight > 0;
     // Without a picture there is nothing to crop or mark; the file is still
     // converted, so that one option can serve a mixed list.
     if ((o.crop || o.watermarkText || o.watermarkImagePath) && !hasPicture)
