@@ -79,7 +79,7 @@ QString ZKTableCellView::notesText(const LSMedia& m)
                      .arg(QString::asprintf("%0.0f*%0.0f", m.rcCroped.width(), m.rcCroped.height()));
     const double bitrate = audio ? m.dAOBitrate : m.dVOBitrate;
     const double megabytes = bitrate * 0.125 * m.dTrimLength / 1000.0;
-    notes += tr("Estimate file Size : %1 MB").arg(QString::asprintf("%.2f", megabytes));
+    notes += tr("Estimate file Size : %1 MB").arg(GlobalFun::getMegabytesString(megabytes, 2));
     return notes;
 }
 
@@ -193,7 +193,7 @@ void ZKTableCellView::drawThumbnail(QPainter* p, const QRect& rect, const LSMedi
     p->save();
     p->setClipPath(clip);
     const QImage& image = m.imgThumbnail;
-    if (m.mediaType == 1 && !image.isNull()) {
+    if (m.isAudioOnly() && !image.isNull()) {
         // The audio picture is a tile of its own: no frame behind it.
         p->setClipping(false);
         const int side = rect.height();
