@@ -653,6 +653,34 @@
         <translation>Zurücksetzen</translation>
     </message>
     <message>
+        <source>Detect</source>
+        <translation>Erkennen</translation>
+    </message>
+    <message>
+        <source>Crop away the black bars around the picture</source>
+        <translation>Die schwarzen Balken um das Bild wegschneiden</translation>
+    </message>
+    <message>
+        <source>Detecting…</source>
+        <translation>Erkenne…</translation>
+    </message>
+    <message>
+        <source>Looking for black bars…</source>
+        <translation>Suche schwarze Balken…</translation>
+    </message>
+    <message>
+        <source>Black bars cropped away.</source>
+        <translation>Schwarze Balken weggeschnitten.</translation>
+    </message>
+    <message>
+        <source>No black bars found.</source>
+        <translation>Keine schwarzen Balken gefunden.</translation>
+    </message>
+    <message>
+        <source>The black bars could not be detected.</source>
+        <translation>Die schwarzen Balken konnten nicht erkannt werden.</translation>
+    </message>
+    <message>
         <source>Crop Size:</source>
         <translation>Ausschnitt:</translation>
     </message>

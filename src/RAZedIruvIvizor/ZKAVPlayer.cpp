@@ -255,7 +255,12 @@ double ZKAVPlayer::currentPlaybackTime() const
 {
     if (!m_item)
         return 0;
-    return std::max(0.0, m_clock.now()) + m_timeOrigin;
+    double now = std::max(0.0, m_clock.now());
+    // The clock runs on between two refreshes; a slow refresh must not let
+    // playback report a time past the end it is about to stop at.
+    if (m_state == StatePlaying && m_endTime >= 0)
+        now = std::min(now, m_endTime);
+    return now + m_timeOrigin;
 }
 
 bool ZKAVPlayer::hasVideo() const

@@ -4,6 +4,7 @@
 
 #include "Convert/ConversionJournal.h"
 #include "Convert/ConvertOperation.h"
+#include "Convert/CropDetector.h"
 #include "Formats/FormatUtils.h"
 #include "Media/LSMediaLoader.h"
 #include "Media/MediaListStore.h"
@@ -65,6 +66,8 @@ const char* const kUsage = "Usage: trelvio-cli convert [OPTIONS] FILE...\n"
                            "  --trim START,LENGTH        part to convert, seconds from the first frame (0: the beginning)\n"
                            "                             (LENGTH more than 1 second)\n"
                            "  --crop X,Y,W,H             crop rectangle in source pixels, origin top-left\n"
+                           "  --crop auto                crop away black bars (letterbox, pillarbox) found\n"
+                           "                             in frames sampled over the part converted\n"
                            "  --watermark-text TEXT      text watermark\n"
                            "  --watermark-image FILE     picture watermark\n"
                            "  --watermark-position 0..4  0 top left, 1 top right, 2 centre,\n"
@@ -103,6 +106,7 @@ struct Options {
     bool noSubtitles = false;
     std::optional<std::pair<double, double>> trim;
     std::optional<QRectF> crop;
+    bool cropAuto = false;
     std::optional<QString> watermarkText;
     std::optional<QString> watermarkImagePath;
     QImage watermarkImage;
@@ -259,7 +263,14 @@ Options parseOptions(const QStringList& args)
                     "--trim: the length must be more than 1 second (a shorter trim converts the whole file)") };
             o.trim = std::make_pair(v.at(0), v.at(1));
         } else if (name == QLatin1String("--crop")) {
-            const QList<double> v = parseNumberList(name, value(), 4);
+            const QString given = value();
+            if (given.trimmed() == QLatin1String("auto")) {
+                o.cropAuto = true;
+                o.crop.reset();
+                continue;
+            }
+            o.cropAuto = false;
+            const QList<double> v = parseNumberList(name, given, 4);
             if (v.at(2) < 1 || v.at(3) < 1)
                 throw UsageError { QStringLiteral("--crop: the width and height must be at least 1 pixel") };
             o.crop = QRectF(v.at(0), v.at(1), v.at(2), v.at(3));
@@ -407,7 +418,7 @@ void applyOptions(const Options& o, LSMedia& m)
     const bool hasPicture = !m.isAudioOnly() && m.pixWidth > 0 && m.pixHeight > 0;
     // Without a picture there is nothing to crop or mark; the file is still
     // converted, so that one option can serve a mixed list.
-    if ((o.crop || o.watermarkText || o.watermarkImagePath) && !hasPicture)
+    if ((o.crop || o.cropAuto || o.watermarkText || o.watermarkImagePath) && !hasPicture)
         printErr(QStringLiteral("trelvio-cli: %1 has no picture; its crop and watermark are ignored\n").arg(file));
     if (o.crop && hasPicture) {
         const QRectF frame(0, 0, m.pixWidth, m.pixHeight);
@@ -438,6 +449,34 @@ void applyOptions(const Options& o, LSMedia& m)
         m.wmTextFontSize = *o.watermarkSize;
     // The overlay is composed by the job from these fields.
     m.resultWaterMarkImg = QImage();
+}
+
+// --crop auto: the picture inside the black bars becomes the item's crop;
+// false when the bars could not be looked for (the file is left out).
+bool cropAway(const QString& file, LSMedia& m)
+{
+    if (m.mediaType == 1 || m.pixWidth <= 0 || m.pixHeight <= 0)
+        return true;
+    const CropDetector::Result result = CropDetector::detect(m);
+    switch (result.kind) {
+    case CropDetector::Result::Kind::Found:
+        m.rcCroped = QRectF(result.crop);
+        m.eumCropType = CropTypeFree;
+        printErr(QStringLiteral("trelvio-cli: %1: black bars cropped away, keeping %2x%3 at %4,%5\n")
+                     .arg(file)
+                     .arg(result.crop.width())
+                     .arg(result.crop.height())
+                     .arg(result.crop.x())
+                     .arg(result.crop.y()));
+        return true;
+    case CropDetector::Result::Kind::NoBars:
+        printErr(QStringLiteral("trelvio-cli: %1: no black bars found (%2); not cropped\n").arg(file, result.reason));
+        return true;
+    case CropDetector::Result::Kind::Failed:
+        break;
+    }
+    printErr(QStringLiteral("trelvio-cli: %1: black bars could not be detected: %2\n").arg(file, result.reason));
+    return false;
 }
 
 QString checkedFolder(const QString& given, const QString& key)
@@ -724,6 +763,10 @@ int runConvertCommand(const QStringList& args)
                 continue;
             }
             applyOptions(options, *media);
+            if (options.cropAuto && !cropAway(file, *media)) {
+                loadFailed = true;
+                continue;
+            }
             if (const std::optional<QString> problem = ConvertOperation(media).copyProblem())
                 throw UsageError { QStringLiteral("%1: %2").arg(file, *problem) };
             loaded.push_back(media);

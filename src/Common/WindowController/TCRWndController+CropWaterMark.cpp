@@ -90,6 +90,7 @@ QWidget* TCRWndController::buildCropWaterMarkArea()
     cropLayout->addWidget(new QLabel(tr("Original Size:"), cropBox), 3, 0);
     cropLayout->addWidget(m_lblOrigenSize, 3, 1);
     cropLayout->addWidget(m_btnCropReset, 4, 1);
+    addCropDetectControls(cropBox, cropLayout, 4);
     column->addWidget(cropBox);
 
     // Watermark.
@@ -255,6 +256,7 @@ void TCRWndController::loadCropWaterMarkValues(const LSMediaPtr& media)
     for (QAbstractButton* cell : m_mtrixCropMode->buttons())
         cell->setEnabled(picture);
     m_btnCropReset->setEnabled(picture);
+    cropDetectFollowItem(media);
     setWaterMarkControlsEnabled(picture);
     if (picture)
         applyWaterMarkTypeRule();

@@ -833,6 +833,7 @@ void TCRWndController::endSheet()
 
 void TCRWndController::windowWillClose()
 {
+    cropDetectStop();
     storeWaterMarkSettings();
     if (m_pMediaPlayer) {
         LSAVPlayerActionView* view = m_pMediaPlayer->playerView();

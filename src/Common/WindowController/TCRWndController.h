@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+class CropDetector;
 class LSMediaPlayer;
 class LSPreviewController;
 class MainWndController;
@@ -22,6 +23,7 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QFrame;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -92,6 +94,10 @@ public:
     void chkEnableWMTextBGDown();
     void wmBrowseImgDown();
     void popBtnPositionDown();
+    // Automatic crop (TCRWndController+AutoCrop.cpp): looks for black bars
+    // in the shown item and sets a free crop to the picture inside them.
+    void cropDetectDown();
+    bool isDetectingCrop() const;
     // Copies the watermark controls into the item and shows the result.
     void refreshPlayerWaterMarkImage();
     // Copies the watermark controls into curMedia and recomposes its overlay.
@@ -143,6 +149,8 @@ public:
     QPushButton* btnCropReset() const { return m_btnCropReset; }
     QLabel* lblCropedSize() const { return m_lblCropedSize; }
     QLabel* lblOrigenSize() const { return m_lblOrigenSize; }
+    QPushButton* btnCropDetect() const { return m_btnCropDetect; }
+    QLabel* lblCropDetect() const { return m_lblCropDetect; }
     QButtonGroup* mtrixWMOption() const { return m_mtrixWMOption; }
     QLineEdit* lblWMText() const { return m_lblWMText; }
     MyStepTxtField* lblWMTextSize() const { return m_lblWMTextSize; }
@@ -207,6 +215,13 @@ private:
     void controlTextDidChange(QObject* sender);
     void storeWaterMarkSettings();
 
+    // Automatic crop (TCRWndController+AutoCrop.cpp).
+    void addCropDetectControls(QWidget* box, QGridLayout* layout, int row);
+    // A newly shown item: a detection for another item stops.
+    void cropDetectFollowItem(const LSMediaPtr& media);
+    void cropDetectStop();
+    void showCropDetectIdle();
+
     QPointer<MainWndController> m_delegate;
     LSMediaPtr m_curMedia;
     int m_iLastSelIndex = -1;
@@ -241,6 +256,10 @@ private:
     QPushButton* m_btnCropReset = nullptr;
     QLabel* m_lblCropedSize = nullptr;
     QLabel* m_lblOrigenSize = nullptr;
+    QPushButton* m_btnCropDetect = nullptr;
+    QLabel* m_lblCropDetect = nullptr;
+    CropDetector* m_cropDetector = nullptr;
+    LSMediaPtr m_cropDetectMedia;   // the item a detection runs for
     QButtonGroup* m_mtrixWMOption = nullptr;
     QLineEdit* m_lblWMText = nullptr;
     MyStepTxtField* m_lblWMTextSize = nullptr;
