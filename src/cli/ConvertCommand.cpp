@@ -455,7 +455,7 @@ void applyOptions(const Options& o, LSMedia& m)
 // false when the bars could not be looked for (the file is left out).
 bool cropAway(const QString& file, LSMedia& m)
 {
-    if (m.mediaType == 1 || m.pixWidth <= 0 || m.pixHeight <= 0)
+    if (m.isAudioOnly() || m.pixWidth <= 0 || m.pixHeight <= 0)
         return true;
     const CropDetector::Result result = CropDetector::detect(m);
     switch (result.kind) {
