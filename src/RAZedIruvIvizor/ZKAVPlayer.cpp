@@ -258,7 +258,7 @@ double ZKAVPlayer::currentPlaybackTime() const
     double now = std::max(0.0, m_clock.now());
     // The clock runs on between two refreshes; a slow refresh must not let
     // playback report a time past the end it is about to stop at.
-    if (m_state == StatePlaying && m_endTime >= 0)
+    if (m_state == PlaybackStatePlaying && m_endTime >= 0)
         now = std::min(now, m_endTime);
     return now + m_timeOrigin;
 }
