@@ -365,6 +365,7 @@ ConvertOperation::TrackPlan ConvertOperation::planTracksFor(const LSMedia& m, bo
     }
     for (const int a : audio)
         map(m.audioStreams.at(a).index);
+    plan.audioTracks = audio;
     // Tracks chosen by number: the first one is the default track.
     if (!wanted.isEmpty() && audio.size() > 1)
         for (qsizetype i = 0; i < audio.size(); ++i)
@@ -745,21 +746,28 @@ QStringList ConvertOperation::buildArguments()
     wmResultImagePath.clear();
     const TrackPlan tracks = planTracks(audioOnly, ext);
     m.strTrackNote = tracks.note;
+    // Streams that already fit the output settings are copied; decided
+    // before the output size is fitted to the aspect.
+    m_fitting = copiesFittingStreams() ? fittingCopyFor(m) : FittingCopy {};
     if (audioOnly) {
         // 6. No picture, unless the cover is kept.
         if (!tracks.keepsCover)
             args << QStringLiteral("-vn");
     } else {
         // 7.
-        args << QStringLiteral("-vcodec") << m.vOVCodecName;
+        args << QStringLiteral("-vcodec") << (m_fitting.video ? QStringLiteral("copy") : m.vOVCodecName);
         if (m.vOVCodecName == QLatin1String("libx264"))
             args << QStringLiteral("-g") << QStringLiteral("15");
         args << QStringLiteral("-b:v") << QString::asprintf("%0.2fk", m.dVOBitrate);
-        fitPartialFrameSize();
+        // A copied picture keeps its size: the item's output size is left alone.
+        if (!m_fitting.video)
+            fitPartialFrameSize();
         // The aspect is read before the size is adjusted to it.
         const ZKAVRational aspect = getOutputAspect();
-        adjustOuputResolution(aspect);
-        fitOutputSize(m);
+        if (!m_fitting.video) {
+            adjustOuputResolution(aspect);
+            fitOutputSize(m);
+        }
         args << QStringLiteral("-s") << m.strOResolution;
         args << QStringLiteral("-r") << QString::asprintf("%0.2f", m.vOFps);
         if (isUsableRatio(aspect))
@@ -770,10 +778,14 @@ QStringList ConvertOperation::buildArguments()
     }
 
     // 8. Audio, always two channels, and the output.
-    args << QStringLiteral("-acodec") << m.vOACodecName;
+    args << QStringLiteral("-acodec") << (m_fitting.allAudio ? QStringLiteral("copy") : m.vOACodecName);
     args << QStringLiteral("-ar") << QString::asprintf("%0.2f", m.dAOSamplerate);
     args << QStringLiteral("-b:a") << QString::asprintf("%0.2fk", m.dAOBitrate);
     args << QStringLiteral("-ac") << QStringLiteral("2");
+    // Some of several audio tracks fit: only those are copied.
+    if (!m_fitting.allAudio)
+        for (const int a : m_fitting.audio)
+            args << QStringLiteral("-c:a:%1").arg(a) << QStringLiteral("copy");
     args << tracks.options;
     dropEncodingOptions(args);
     // An extension ffmpeg does not know as a container ("m4r") needs the
@@ -788,10 +800,10 @@ QStringList ConvertOperation::buildArguments()
 void ConvertOperation::dropEncodingOptions(QStringList& args) const
 {
     QStringList drop;
-    if (copiesVideo())
+    if (copiesVideo() || m_fitting.video)
         drop << QStringLiteral("-g") << QStringLiteral("-b:v") << QStringLiteral("-s") << QStringLiteral("-r")
              << QStringLiteral("-aspect");
-    if (copiesAudio())
+    if (copiesAudio() || m_fitting.allAudio)
         drop << QStringLiteral("-ar") << QStringLiteral("-b:a") << QStringLiteral("-ac");
     if (drop.isEmpty())
         return;

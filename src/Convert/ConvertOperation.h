@@ -62,6 +62,9 @@ public:
         QStringList options;
         bool keepsCover = false;
         QString note;
+        // The audio tracks kept, as positions in audioStreams, in output
+        // order (empty when the source has no track list).
+        QList<int> audioTracks;
     };
     TrackPlan planTracks(bool audioOnly, const QString& ext) const;
     // The same plan for any item, without a job (the settings panel shows
@@ -80,6 +83,28 @@ public:
     // needs the picture encoded. Nothing when they can.
     std::optional<QString> copyProblem() const;
     static std::optional<QString> copyProblemFor(const LSMedia& media);
+
+    // Copying the streams that already fit: a video or audio stream whose
+    // codec is the one the output would be encoded with, and whose frame
+    // size, frame rate and bit rate are not above the item's output settings
+    // (with a small tolerance), is copied instead of encoded, while nothing
+    // asks for the picture to be changed (crop, watermark, another aspect).
+    // On when the settings store says so (AppCopyFittingStreamsKey) unless
+    // set for this job.
+    struct FittingCopy {
+        bool video = false;
+        // Output audio streams (numbered from 0) that are copied; allAudio
+        // when that is every audio stream of the output.
+        QList<int> audio;
+        bool allAudio = false;
+        bool any() const { return video || !audio.isEmpty(); }
+    };
+    static FittingCopy fittingCopyFor(const LSMedia& media);
+    static bool copyFittingStreamsPreferred();
+    void setCopyFittingStreams(bool on) { m_copyFitting = on; }
+    bool copiesFittingStreams() const;
+    // What the last buildArguments() copied because it fit.
+    FittingCopy fittingCopy() const { return m_fitting; }
 
     void main() override;
     void cancel() override;
@@ -190,6 +215,8 @@ private:
     std::shared_ptr<LSMedia> m_item;
     std::shared_ptr<LSMedia> m_media;
     QString m_itemResolution; // the item's size text when the copy was made
+    std::optional<bool> m_copyFitting;
+    FittingCopy m_fitting;
     QString m_videoFolder;
     QString m_audioFolder;
     QString m_outputPath;

@@ -1,5 +1,6 @@
 #include "Preferences/ZKPreferGeneralViewCtl.h"
 
+#include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/Workspace.h"
 #include "Preferences/ZKTrustedPathViewCtl.h"
@@ -170,6 +171,25 @@ QWidget* ZKPreferGeneralViewCtl::view()
     hint->setContentsMargins(24, 0, 0, 0);
     grid->addWidget(hint, row++, 1, 1, 3);
 
+    chkCopyFitting = new QCheckBox(tr("Copy streams that already fit the profile"), view);
+    chkCopyFitting->setObjectName(QStringLiteral("chkCopyFitting"));
+    grid->addWidget(chkCopyFitting, row++, 1, 1, 3);
+    auto* copyHint = new QLabel(tr("Video and audio whose codec, size, frame rate and bit rate are already within "
+                                   "the output settings are kept as they are instead of being encoded again."),
+        view);
+    copyHint->setWordWrap(true);
+    copyHint->setPalette(hintPalette);
+    copyHint->setContentsMargins(24, 0, 0, 0);
+    grid->addWidget(copyHint, row++, 1, 1, 3);
+    // Stored at once: the list's rows show which streams are copied.
+    connect(chkCopyFitting, &QCheckBox::toggled, this, [this](bool on) {
+        if (m_defaults.boolForKey(AppCopyFittingStreamsKey) == on)
+            return;
+        m_defaults.setBool(on, AppCopyFittingStreamsKey);
+        m_defaults.synchronize();
+        NotificationCenter::defaultCenter().postNotification(AppCopyFittingStreamsDidChangeNotification, this);
+    });
+
     chkOnlineConfig = new QCheckBox(tr("Ask the Trelvio server for the online configuration at launch"), view);
     chkOnlineConfig->setObjectName(QStringLiteral("chkOnlineConfig"));
     grid->addWidget(chkOnlineConfig, row++, 1, 1, 3);
@@ -232,6 +252,7 @@ void ZKPreferGeneralViewCtl::awakeFromNib()
 {
     selectConvertCount(m_defaults.integerForKey(AppMaxConvertNumKey));
     chkSynciTunes->setChecked(m_defaults.boolForKey(AppBSyncToiTunesKey));
+    chkCopyFitting->setChecked(m_defaults.boolForKey(AppCopyFittingStreamsKey));
     chkOnlineConfig->setChecked(!m_defaults.boolForKey(OnlineConfigDisabledKey));
     setFieldPath(_lblVideoPath, shownFolder(m_defaults, AppVideoOutputFolderKey, defaultVideoPath()));
     setFieldPath(_lblAudioPath, shownFolder(m_defaults, AppAudioOutputFolderKey, defaultAudioPath()));
@@ -250,6 +271,7 @@ bool ZKPreferGeneralViewCtl::commitEditing()
         return true;
     m_defaults.setInteger(pBtnNumConvert->currentData().toInt(), AppMaxConvertNumKey);
     m_defaults.setBool(chkSynciTunes->isChecked(), AppBSyncToiTunesKey);
+    m_defaults.setBool(chkCopyFitting->isChecked(), AppCopyFittingStreamsKey);
     m_defaults.setBool(!chkOnlineConfig->isChecked(), OnlineConfigDisabledKey);
     if (!_lblVideoPath->text().isEmpty())
         m_defaults.setString(_lblVideoPath->text(), AppVideoOutputFolderKey);

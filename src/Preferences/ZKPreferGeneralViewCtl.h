@@ -12,7 +12,8 @@ class QLineEdit;
 class UserDefaults;
 
 // The General pane: how many conversions run at once, the hand-over of
-// finished files to the music library playlist, whether the online
+// finished files to the music library playlist, whether streams that already
+// fit the output settings are copied (stored as soon as it is clicked), whether the online
 // configuration is asked for at launch, and the output folders for
 // video and audio (the snapshot folder is shown, not changed here). The
 // count and the check box are stored when the pane commits; a chosen folder
@@ -66,6 +67,7 @@ private:
     QPointer<QWidget> m_view;
     QComboBox* pBtnNumConvert = nullptr;
     QCheckBox* chkSynciTunes = nullptr;
+    QCheckBox* chkCopyFitting = nullptr;    // AppCopyFittingStreamsKey, stored when clicked
     QCheckBox* chkOnlineConfig = nullptr;   // checked: OnlineConfigDisabledKey off
     QLineEdit* _lblVideoPath = nullptr;
     QLineEdit* _lblAudioPath = nullptr;

@@ -419,6 +419,7 @@ bool ZKAVURLAsset::probeOpened(AVFormatContext* fmtRaw, int64_t fileSize,
         s.isForced = st->disposition & AV_DISPOSITION_FORCED;
         if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
             s.channels = par->ch_layout.nb_channels;
+            s.bitRate = st == ast ? audioBitrate : ownBitrate(st, bitrate);
             audioStreams << s;
         } else {
             const AVCodecDescriptor* d = avcodec_descriptor_get(par->codec_id);

@@ -46,6 +46,7 @@ struct ZKAVTrackInfo
     bool isForced = false;
     bool isPictureSubtitle = false; // bitmap subtitles (DVD, Blu-ray, DVB)
     int channels = 0;               // audio only
+    int64_t bitRate = 0;            // audio only, bits per second; 0 when not known
     bool operator==(const ZKAVTrackInfo&) const = default;
 };
 

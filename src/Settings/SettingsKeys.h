@@ -18,4 +18,10 @@ inline const QString BookmarksKey = QStringLiteral("BookmarksKey");
 inline const QString ExperimentalKey = QStringLiteral("ExperimentalKey");
 inline const QString GuidKey = QStringLiteral("guid");
 inline const QString Default_Profile_key = QStringLiteral("Default_Profile_key");
+// Whether a conversion copies the video and audio streams that already fit
+// the output settings instead of encoding them again (off unless set).
+inline const QString AppCopyFittingStreamsKey = QStringLiteral("AppCopyFittingStreamsKey");
+// Posted when that setting changes, so that the rows show it.
+inline const QString AppCopyFittingStreamsDidChangeNotification
+    = QStringLiteral("AppCopyFittingStreamsDidChangeNotification");
 inline const QString UseIBooksAuthor = QStringLiteral("UseIBooksAuthor");

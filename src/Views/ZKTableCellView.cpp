@@ -1,5 +1,7 @@
 #include "Views/ZKTableCellView.h"
 
+#include "Convert/ConvertOperation.h"
+
 #include "Views/ZKTableRowView+Theme.h"
 #include "Views/ZKTableRowView.h"
 #include "submodules/SharedSource/Shared/GlobalFun.h"
@@ -60,12 +62,42 @@ ZKTableCellView::ZKTableCellView(QObject* parent) : QStyledItemDelegate(parent) 
 
 QString ZKTableCellView::codecSummary(const LSMedia& m)
 {
-    const QString audioLine = QStringLiteral("%1, %2 kbps, %3 HZ")
-                                  .arg(m.readableAOCodecName, number0(m.dAOBitrate), number0(m.dAOSamplerate));
+    // Streams that already fit are copied (when the preference says so):
+    // they show as "copy" with what the source has.
+    ConvertOperation::FittingCopy fit;
+    if (ConvertOperation::copyFittingStreamsPreferred())
+        fit = ConvertOperation::fittingCopyFor(m);
+    QString audioLine;
+    if (fit.allAudio)
+        audioLine = QStringLiteral("copy, %1 kbps, %2 HZ")
+                        .arg(number0(m.audioBitrate / 1000.0), number0(m.audioSamplerate));
+    else
+        audioLine = QStringLiteral("%1, %2 kbps, %3 HZ")
+                        .arg(m.readableAOCodecName, number0(m.dAOBitrate), number0(m.dAOSamplerate));
+    if (!fit.allAudio && !fit.audio.isEmpty()) {
+        // Only some of the audio tracks are copied: their numbers.
+        QStringList numbers;
+        for (const int a : fit.audio)
+            numbers << QString::number(a + 1);
+        audioLine += QStringLiteral(" (copy: %1)").arg(numbers.join(QStringLiteral(", ")));
+    }
     if (m.eumDestFmtType == DestFmtTypeAudio)
         return audioLine;
-    return QStringLiteral("%1, %2, %3 kbps").arg(m.readableVOCodecName, m.strOResolution, number0(m.dVOBitrate))
-        + QLatin1Char('\n') + audioLine;
+    const QString videoLine = fit.video
+        ? QStringLiteral("copy, %1*%2, %3 kbps").arg(m.pixWidth).arg(m.pixHeight).arg(number0(m.videoBitrate / 1000.0))
+        : QStringLiteral("%1, %2, %3 kbps").arg(m.readableVOCodecName, m.strOResolution, number0(m.dVOBitrate));
+    return videoLine + QLatin1Char('\n') + audioLine;
+}
+
+QString ZKTableCellView::trackNote(const LSMedia& m)
+{
+    // The note the next conversion will give, by the job's own rule: it
+    // follows the chosen output and tracks before anything is converted.
+    const bool audioOnly = m.eumDestFmtType == DestFmtTypeAudio || m.isAudioOnly();
+    const QString ext = m.strOutFileExt.trimmed().toLower();
+    if (ext.isEmpty())
+        return m.strTrackNote;
+    return ConvertOperation::planTracksFor(m, audioOnly, ext).note;
 }
 
 QString ZKTableCellView::notesText(const LSMedia& m)
@@ -77,9 +109,18 @@ QString ZKTableCellView::notesText(const LSMedia& m)
     if (!audio && !(m.rcCroped.width() == 0 && m.rcCroped.height() == 0))
         notes += tr("Croped Size : %1\n")
                      .arg(QString::asprintf("%0.0f*%0.0f", m.rcCroped.width(), m.rcCroped.height()));
-    const double bitrate = audio ? m.dAOBitrate : m.dVOBitrate;
+    double bitrate = audio ? m.dAOBitrate : m.dVOBitrate;
+    // A copied stream keeps the source's own bit rate.
+    if (ConvertOperation::copyFittingStreamsPreferred()) {
+        const ConvertOperation::FittingCopy fit = ConvertOperation::fittingCopyFor(m);
+        if (audio ? fit.allAudio : fit.video)
+            bitrate = (audio ? m.audioBitrate : m.videoBitrate) / 1000.0;
+    }
     const double megabytes = bitrate * 0.125 * m.dTrimLength / 1000.0;
     notes += tr("Estimate file Size : %1 MB").arg(GlobalFun::getMegabytesString(megabytes, 2));
+    const QString tracks = trackNote(m);
+    if (!tracks.isEmpty())
+        notes += QLatin1Char('\n') + tracks;
     return notes;
 }
 
@@ -438,6 +479,8 @@ bool ZKTableCellView::helpEvent(QHelpEvent* event, QAbstractItemView* view, cons
         tip = tr("This item carries a watermark");
     else if (titleRect(option.rect).contains(pos) || thumbnailRect(option.rect).contains(pos))
         tip = tr("%1\nOutput name: %2").arg(media->filePath, media->strOutFileName);
+    else if (pos.x() >= notesLeft(option.rect) && media->isAvailable())
+        tip = trackNote(*media);  // the whole note, which the row may cut short
     if (tip.isEmpty()) {
         QToolTip::hideText();
         return false;

@@ -43,7 +43,7 @@ public:
         QString title;        // the source file's name without folder and extension
         QString fmtTitle;     // strFmtName
         QString fmtDesc;      // one line for audio outputs, two otherwise
-        QString notes;        // trim line, crop line, size estimate
+        QString notes;        // trim line, crop line, size estimate, track note
         bool showWaterMark = false;
     };
 
@@ -57,7 +57,12 @@ public:
     // The composition of a row from its item.
     static Content composeRow(const LSMedia& media);
     static QString codecSummary(const LSMedia& media);
+    // Trim line, crop line, size estimate, and what the output cannot hold
+    // (trackNote) when there is something.
     static QString notesText(const LSMedia& media);
+    // "Picture subtitles (track 2) left out: MP4 files cannot hold them."
+    // for the item's chosen output; empty when it keeps everything.
+    static QString trackNote(const LSMedia& media);
 
     // A typed title as an output file name: path separators and control
     // characters become "_" and leading dots are replaced, so that the

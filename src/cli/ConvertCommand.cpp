@@ -52,6 +52,10 @@ const char* const kUsage = "Usage: trelvio-cli convert [OPTIONS] FILE...\n"
                            "  --fps N                    output frame rate\n"
                            "  --resolution W*H           output frame size\n"
                            "  --aspect 0..3              0 source, 1 output size, 2 16:9, 3 4:3\n"
+                           "  --copy-fitting             copy the video and audio streams whose codec,\n"
+                           "                             size, frame rate and bit rate already fit the\n"
+                           "                             output settings (default: settings)\n"
+                           "  --no-copy-fitting          encode every stream again\n"
                            "Audio:\n"
                            "  --audio-codec NAME         audio codec, readable name or encoder name;\n"
                            "                             'copy' keeps the source's audio as it is\n"
@@ -95,6 +99,7 @@ struct Options {
     std::optional<QString> videoCodec;
     std::optional<double> videoBitrate;
     std::optional<bool> sameQuality;
+    std::optional<bool> copyFitting;
     std::optional<double> fps;
     std::optional<std::pair<int, int>> resolution;
     std::optional<int> aspect;
@@ -223,6 +228,12 @@ Options parseOptions(const QStringList& args)
         } else if (name == QLatin1String("--no-same-quality")) {
             flag();
             o.sameQuality = false;
+        } else if (name == QLatin1String("--copy-fitting")) {
+            flag();
+            o.copyFitting = true;
+        } else if (name == QLatin1String("--no-copy-fitting")) {
+            flag();
+            o.copyFitting = false;
         } else if (name == QLatin1String("--profile")) {
             o.profile = value();
         } else if (name == QLatin1String("--video-codec")) {
@@ -656,6 +667,8 @@ int runJobs(std::vector<Job>& jobs, const Options& o, const QString& videoDir, c
         Job& job = jobs[i];
         job.operation = std::make_shared<ConvertOperation>(job.media);
         job.operation->setOutputFolders(videoDir, audioDir);
+        if (o.copyFitting)
+            job.operation->setCopyFittingStreams(*o.copyFitting);
         // The completion reaches this thread after any music-library
         // hand-over the job queued, so those run before the program ends.
         job.operation->completionBlock = [app, &jobs, &remaining, &loop, i] {
@@ -796,6 +809,8 @@ int runConvertCommand(const QStringList& args)
         for (Job& job : jobs) {
             ConvertOperation operation(job.media);
             operation.setOutputFolders(videoDir, audioDir);
+            if (options.copyFitting)
+                operation.setCopyFittingStreams(*options.copyFitting);
             if (const std::optional<QString> problem = operation.settingsProblem()) {
                 printErr(QStringLiteral("trelvio-cli: %1: %2\n").arg(job.file, *problem));
                 loadFailed = true;

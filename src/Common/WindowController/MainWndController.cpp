@@ -141,6 +141,12 @@ void MainWndController::awakeFromNib(bool withPanels)
     m_loadWndCtl = new ZKLoadingWndCtl(this);
     NotificationCenter::defaultCenter().addObserver(ZKLoadingPrgWndCanceledNotification, this,
                                                     [this](const Notification&) { cancelLoadMedias(); });
+    // The rows show which streams are copied when that preference changes.
+    NotificationCenter::defaultCenter().addObserver(AppCopyFittingStreamsDidChangeNotification, this,
+                                                    [this](const Notification&) {
+                                                        if (m_tbViewMedias)
+                                                            m_tbViewMedias->viewport()->update();
+                                                    });
 }
 
 void MainWndController::showEvent(QShowEvent* event)

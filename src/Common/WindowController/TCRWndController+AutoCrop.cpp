@@ -73,6 +73,9 @@ void TCRWndController::cropDetectDown()
 {
     if (!m_curMedia || m_curMedia->isAudioOnly() || isDetectingCrop())
         return;
+    // A copied video takes no crop: refused before anything is looked for.
+    if (refuseForCopiedVideo([](LSMedia& m) { m.rcCroped = QRectF(0, 0, 2, 2); }, tr("The crop cannot be used")))
+        return;
     m_cropDetectMedia = m_curMedia;
     m_btnCropDetect->setEnabled(false);
     m_btnCropDetect->setText(tr("Detecting…"));

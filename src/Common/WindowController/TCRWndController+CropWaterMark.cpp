@@ -4,6 +4,8 @@
 #include "Common/WindowController/TCRWndController.h"
 
 #include "Common/WindowController/MainWndController.h"
+#include "Convert/ConvertOperation.h"
+#include "Platform/AlertPanel.h"
 #include "Platform/UserDefaults.h"
 #include "Settings/SettingsKeys.h"
 #include "Views/LSAVPlayerActionView.h"
@@ -286,9 +288,37 @@ void TCRWndController::applyWaterMarkTypeRule()
 
 // ---------------------------------------------------------------- crop
 
+bool TCRWndController::refuseForCopiedVideo(const std::function<void(LSMedia&)>& change, const QString& title)
+{
+    if (!m_curMedia || m_curMedia->vOVCodecName.trimmed() != QLatin1String("copy"))
+        return false;
+    // Only what the change brings in is refused: a problem the item already
+    // had is left to the conversion.
+    const std::optional<QString> before = ConvertOperation::copyProblemFor(*m_curMedia);
+    const std::shared_ptr<LSMedia> trial = m_curMedia->copy();
+    change(*trial);
+    const std::optional<QString> after = ConvertOperation::copyProblemFor(*trial);
+    if (!after || after == before)
+        return false;
+    AlertRequest request;
+    request.title = title;
+    request.message = *after;
+    request.window = this;
+    AlertPanel::runModal(request);
+    return true;
+}
+
 void TCRWndController::cropTypeDown()
 {
     const int tag = m_mtrixCropMode->checkedId();
+    if (tag > CropTypeNone && m_curMedia
+        && refuseForCopiedVideo([](LSMedia& m) { m.rcCroped = QRectF(0, 0, 2, 2); }, tr("The crop cannot be used"))) {
+        // The item keeps what it had, and so do the controls.
+        const int kept = m_curMedia->rcCroped.size().isEmpty() ? int(CropTypeNone) : int(m_curMedia->eumCropType);
+        if (QAbstractButton* cell = m_mtrixCropMode->button(kept))
+            cell->setChecked(true);
+        return;
+    }
     if (m_pMediaPlayer && tag >= 0)
         m_pMediaPlayer->setCropMode(tag);
 }
@@ -396,15 +426,23 @@ void TCRWndController::setCustomWaterMarkImage()
 {
     if (!m_curMedia)
         return;
+    const auto fromControls = [this](LSMedia& m) {
+        m.waterMarkType = static_cast<::waterMarkType>(std::max(0, m_mtrixWMOption->checkedId()));
+        m.waterMartText = m_lblWMText->text();
+        m.wmTextColor = m_colorWMText->color();
+        m.wmTextBgColor = m_btnWMTextBgColor->isChecked() ? m_colorWMTextBg->color() : QColor();
+        m.wmTextFontSize = m_lblWMTextSize->integerValue();
+        m.waterMarkImage = m_imgViewWM->image();
+        m.wmTransValue = m_sliderWMTAlpha->value() / double(kAlphaSteps);
+        m.wmItemPosition = static_cast<::wmItemPosition>(m_pBtnWMLocation->currentData().toInt());
+    };
+    if (refuseForCopiedVideo(fromControls, tr("The watermark cannot be used"))) {
+        // The controls go back to the item's watermark (none).
+        loadCropWaterMarkValues(m_curMedia);
+        return;
+    }
     LSMedia& m = *m_curMedia;
-    m.waterMarkType = static_cast<::waterMarkType>(std::max(0, m_mtrixWMOption->checkedId()));
-    m.waterMartText = m_lblWMText->text();
-    m.wmTextColor = m_colorWMText->color();
-    m.wmTextBgColor = m_btnWMTextBgColor->isChecked() ? m_colorWMTextBg->color() : QColor();
-    m.wmTextFontSize = m_lblWMTextSize->integerValue();
-    m.waterMarkImage = m_imgViewWM->image();
-    m.wmTransValue = m_sliderWMTAlpha->value() / double(kAlphaSteps);
-    m.wmItemPosition = static_cast<::wmItemPosition>(m_pBtnWMLocation->currentData().toInt());
+    fromControls(m);
     m.buildWatermarkImage();
 }
 

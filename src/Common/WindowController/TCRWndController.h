@@ -214,6 +214,10 @@ private:
     void showCropLabels(const QRectF& crop);
     void controlTextDidChange(QObject* sender);
     void storeWaterMarkSettings();
+    // An item whose video is copied ("Same as source (copy)") takes no crop
+    // or watermark: with the trial change applied to a copy of the item,
+    // the job's reason is shown and true returned when it is refused.
+    bool refuseForCopiedVideo(const std::function<void(LSMedia&)>& change, const QString& title);
 
     // Automatic crop (TCRWndController+AutoCrop.cpp).
     void addCropDetectControls(QWidget* box, QGridLayout* layout, int row);
