@@ -748,6 +748,7 @@ QStringList ConvertOperation::buildArguments()
     m.strTrackNote = tracks.note;
     // Streams that already fit the output settings are copied; decided
     // before the output size is fitted to the aspect.
+    m.followSource();
     m_fitting = copiesFittingStreams() ? fittingCopyFor(m) : FittingCopy {};
     if (audioOnly) {
         // 6. No picture, unless the cover is kept.
@@ -765,7 +766,10 @@ QStringList ConvertOperation::buildArguments()
         // The aspect is read before the size is adjusted to it.
         const ZKAVRational aspect = getOutputAspect();
         if (!m_fitting.video) {
-            adjustOuputResolution(aspect);
+            if (neverEnlarges())
+                fitInsideSource(aspect);
+            else
+                adjustOuputResolution(aspect);
             fitOutputSize(m);
         }
         args << QStringLiteral("-s") << m.strOResolution;
@@ -775,6 +779,7 @@ QStringList ConvertOperation::buildArguments()
         const std::optional<QString> crop = getMediaCropString();
         if (!prepareWatermark(args, crop) && crop && !crop->isEmpty())
             args << QStringLiteral("-vf") << *crop;
+        addDeinterlaceFilter(args);
     }
 
     // 8. Audio, always two channels, and the output.

@@ -97,6 +97,9 @@ bool videoFits(const LSMedia& m)
         return false;
     if ((m.rcCroped.width() > 0 && m.rcCroped.height() > 0) || m.hasWaterMark() || trimNeedsDecoding(m))
         return false;
+    // A deinterlaced picture is encoded.
+    if (m.needsDeinterlacing())
+        return false;
     int64_t w = 0, h = 0;
     if (!frameBounds(m.strOResolution, w, h) || m.pixWidth <= 0 || m.pixHeight <= 0)
         return false;

@@ -197,6 +197,8 @@ void ConvertOperation::main()
     }
 
     takeSettingsSnapshot();
+    // An item that follows the source's size or frame rate is checked with them.
+    m_media->followSource();
 
     // Values no tool run can honour end the job here, with the reason,
     // rather than as a run that fails obscurely or quietly does otherwise.

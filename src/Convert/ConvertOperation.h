@@ -111,6 +111,15 @@ public:
     void pause();
     void resume();
 
+    // "Never enlarge the picture": the output size (the profile's, fitted to
+    // the aspect) is the largest; a smaller source keeps its own size. Unless
+    // set, the job follows the user setting AppNeverEnlargeKey.
+    void setNeverEnlarge(bool neverEnlarge) { m_neverEnlarge = neverEnlarge; }
+    bool neverEnlarges() const;
+    // The deinterlacing filter the picture gets before it is scaled; nothing
+    // when the item is not deinterlaced (or its video is not encoded).
+    std::optional<QString> deinterlaceFilter() const;
+
     ZKAVRational getOutputAspect() const;
     void adjustOuputResolution(ZKAVRational aspect);
     std::optional<QString> getMediaCropString() const;
@@ -185,6 +194,11 @@ private:
     // Appends the overlay filter (the crop after it); false when the item
     // has no watermark or no overlay could be made.
     bool prepareWatermark(QStringList& args, const std::optional<QString>& crop);
+    // The output size fitted to the aspect inside both the output size and
+    // the source's picture, even sides (the never-enlarge rule).
+    void fitInsideSource(ZKAVRational aspect);
+    // Puts the deinterlacing filter first in the video filters of `args`.
+    void addDeinterlaceFilter(QStringList& args) const;
     // Takes the encoding options of copied streams out of the list.
     void dropEncodingOptions(QStringList& args) const;
     // Creates the hidden file for the output name, or for the next free
@@ -215,6 +229,7 @@ private:
     std::shared_ptr<LSMedia> m_item;
     std::shared_ptr<LSMedia> m_media;
     QString m_itemResolution; // the item's size text when the copy was made
+    std::optional<bool> m_neverEnlarge;
     std::optional<bool> m_copyFitting;
     FittingCopy m_fitting;
     QString m_videoFolder;

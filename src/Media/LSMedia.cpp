@@ -49,6 +49,10 @@ std::shared_ptr<LSMedia> LSMedia::copy() const
     m->aryAudioTracks = aryAudioTracks;
     m->arySubtitleTracks = arySubtitleTracks;
     m->bNoSubtitles = bNoSubtitles;
+    m->bSameSizeAsSource = bSameSizeAsSource;
+    m->bSameFpsAsSource = bSameFpsAsSource;
+    m->eumDeinterlace = eumDeinterlace;
+    m->eumFieldLook = eumFieldLook;
     // aspectOption, strProfileName, strProfileType and the composed
     // watermark overlay keep their initial values.
     return m;

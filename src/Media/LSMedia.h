@@ -105,6 +105,29 @@ public:
     // empty when everything was kept.
     QString strTrackNote;
 
+    // Picture size, frame rate and deinterlacing (LSMedia+Picture.cpp).
+    // The output follows the source's own size / frame rate (the size and
+    // rate fields then hold the source's values).
+    bool bSameSizeAsSource = false;
+    bool bSameFpsAsSource = false;
+    ::eumDeinterlace eumDeinterlace = DeinterlaceAutomatic;
+    // Kept with the item so that the look is made once.
+    ::eumFieldLook eumFieldLook = FieldLookNotDone;
+    // The size the source's picture is encoded from: the crop when there is
+    // one, else the frame ("W*H"); empty when unknown.
+    QString sourceSizeText() const;
+    // Writes the source's size and frame rate into the output fields the
+    // item has set to follow the source.
+    void followSource();
+    // How the source's fields are ordered: 0 progressive or unknown, 1 top
+    // field first, 2 bottom field first (from the file, else from the look).
+    int sourceFieldOrder() const;
+    bool fieldOrderFromFile() const;
+    // Whether the conversion deinterlaces the picture, by eumDeinterlace.
+    bool needsDeinterlacing() const;
+    // Whether the file leaves its field order unknown and no look was made.
+    bool needsFieldLook() const;
+
     // Why the item cannot be used now (its file is away, opening it stopped
     // the program); empty when it can. An unavailable item keeps its place
     // and its saved settings but is not converted, edited or played.

@@ -99,16 +99,13 @@ QImage LSMediaLoader::thumbnailForMedia(const LSMedia& media)
         const QImage cover = ZKAVURLAsset::coverPicture(media.filePath);
         return cover.isNull() ? audioThumbnail() : fittedThumbnail(cover, {});
     }
-    // A frame at 2 seconds; a clip that ends before that gets its first key
-    // frame, so every item runs the tool once (a second run only when the
-    // first found no key frame after its seek). One that timed out is not
-    // tried again: it keeps the default picture.
+    // The key frame the seek to 2 seconds lands on (the first key frame for
+    // clips of 2.5 seconds or less), in one run of the tool for every item:
+    // the seek lands at or before its time, so it always finds a frame. One
+    // that timed out keeps the default picture.
     const double end = media.duration;
     const double at = end > 2.5 || !(end > 0) ? 2.0 : 0.0;
-    bool timedOut = false;
-    QImage frame = GlobalFun::createThumbnail(media.filePath, at, 24.0, &timedOut);
-    if (frame.isNull() && at > 0 && !timedOut)
-        frame = GlobalFun::createThumbnail(media.filePath, 0.0, 24.0);
+    const QImage frame = GlobalFun::createKeyFrameThumbnail(media.filePath, at, 24.0);
     return fittedThumbnail(frame, media.displaySize());
 }
 
@@ -117,6 +114,7 @@ bool LSMediaLoader::prepareListMedia(LSMedia& media, QString* error)
     if (!prepareMedia(media, error, false))
         return false;
     media.imgThumbnail = thumbnailForMedia(media);
+    lookAtFields(media);
     return true;
 }
 

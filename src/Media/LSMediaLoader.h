@@ -72,6 +72,14 @@ public:
     // picture for audio-only items. Any thread.
     static QImage thumbnailForMedia(const LSMedia& media);
     static QImage audioThumbnail();
+    // For a video whose file does not say how its fields are ordered (and
+    // that was not looked at before): runs ffmpeg's idet over a few seconds
+    // of it and keeps what it found in eumFieldLook. The run is killed after
+    // kFieldLookTimeLimitMs. Any thread; blocks.
+    static void lookAtFields(LSMedia& media);
+    static void setFieldLookTimeLimit(int milliseconds);
+    // The field order of idet's "Multi frame detection" line.
+    static ::eumFieldLook fieldLookFromIdetOutput(const QString& output);
     static constexpr int kThumbnailMaxSide = 256;
 
     // The delegate is not owned; setting none stops further reports.

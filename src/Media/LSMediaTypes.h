@@ -45,3 +45,21 @@ enum aspectOption : int32_t {
     AspectOption16x9 = 2,
     AspectOption4x3 = 3,
 };
+
+// Deinterlacing chosen for an item: Automatic deinterlaces a source whose
+// fields are interlaced (as the file says, or as a look at its pictures found).
+enum eumDeinterlace : int32_t {
+    DeinterlaceAutomatic = 0,
+    DeinterlaceAlways = 1,
+    DeinterlaceNever = 2,
+};
+
+// What a look at the pictures (ffmpeg's idet) found for a file that does not
+// say how its fields are ordered.
+enum eumFieldLook : int32_t {
+    FieldLookNotDone = 0,
+    FieldLookProgressive = 1,
+    FieldLookTopFirst = 2,
+    FieldLookBottomFirst = 3,
+    FieldLookFailed = 4, // the look found nothing; it is not repeated
+};

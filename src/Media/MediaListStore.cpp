@@ -112,6 +112,10 @@ MediaListStore::Record MediaListStore::recordForMedia(const LSMedia& m)
     o[QStringLiteral("aryAudioTracks")] = numbers(m.aryAudioTracks);
     o[QStringLiteral("arySubtitleTracks")] = numbers(m.arySubtitleTracks);
     o[QStringLiteral("bNoSubtitles")] = m.bNoSubtitles;
+    o[QStringLiteral("bSameSizeAsSource")] = m.bSameSizeAsSource;
+    o[QStringLiteral("bSameFpsAsSource")] = m.bSameFpsAsSource;
+    o[QStringLiteral("eumDeinterlace")] = qint64(m.eumDeinterlace);
+    o[QStringLiteral("eumFieldLook")] = qint64(m.eumFieldLook);
     r.thumbnail = m.imgThumbnail;
     r.format = m.imgFormat;
     r.waterMark = m.waterMarkImage;
@@ -207,6 +211,12 @@ void MediaListStore::applyRecord(const Record& r, LSMedia& m)
     m.arySubtitleTracks = tracks("arySubtitleTracks", m.subtitleStreams.size());
     if (o.value(QStringLiteral("bNoSubtitles")).isBool())
         m.bNoSubtitles = o.value(QStringLiteral("bNoSubtitles")).toBool();
+    if (o.value(QStringLiteral("bSameSizeAsSource")).isBool())
+        m.bSameSizeAsSource = o.value(QStringLiteral("bSameSizeAsSource")).toBool();
+    if (o.value(QStringLiteral("bSameFpsAsSource")).isBool())
+        m.bSameFpsAsSource = o.value(QStringLiteral("bSameFpsAsSource")).toBool();
+    m.eumDeinterlace = ::eumDeinterlace(whole("eumDeinterlace", DeinterlaceAutomatic, DeinterlaceNever, m.eumDeinterlace));
+    m.eumFieldLook = ::eumFieldLook(whole("eumFieldLook", FieldLookNotDone, FieldLookFailed, m.eumFieldLook));
     if (!r.thumbnail.isNull())
         m.imgThumbnail = r.thumbnail;
     if (!r.format.isNull())

@@ -194,6 +194,16 @@ QWidget* ZKPreferGeneralViewCtl::view()
     chkOnlineConfig->setObjectName(QStringLiteral("chkOnlineConfig"));
     grid->addWidget(chkOnlineConfig, row++, 1, 1, 3);
 
+    // Off by default: the profile's size is the output size.
+    chkNeverEnlarge = new QCheckBox(tr("Never enlarge the picture"), view);
+    chkNeverEnlarge->setObjectName(QStringLiteral("chkNeverEnlarge"));
+    chkNeverEnlarge->setToolTip(tr("A source smaller than the output size keeps its own size"));
+    grid->addWidget(chkNeverEnlarge, row++, 1, 1, 3);
+    connect(chkNeverEnlarge, &QCheckBox::clicked, this, [this](bool on) {
+        m_defaults.setBool(on, AppNeverEnlargeKey);
+        m_defaults.synchronize();
+    });
+
     grid->setRowMinimumHeight(row++, 12);
     grid->addWidget(sectionTitle(tr("Folders"), view), row++, 0, 1, 4);
 
@@ -254,6 +264,7 @@ void ZKPreferGeneralViewCtl::awakeFromNib()
     chkSynciTunes->setChecked(m_defaults.boolForKey(AppBSyncToiTunesKey));
     chkCopyFitting->setChecked(m_defaults.boolForKey(AppCopyFittingStreamsKey));
     chkOnlineConfig->setChecked(!m_defaults.boolForKey(OnlineConfigDisabledKey));
+    chkNeverEnlarge->setChecked(m_defaults.boolForKey(AppNeverEnlargeKey));
     setFieldPath(_lblVideoPath, shownFolder(m_defaults, AppVideoOutputFolderKey, defaultVideoPath()));
     setFieldPath(_lblAudioPath, shownFolder(m_defaults, AppAudioOutputFolderKey, defaultAudioPath()));
     setFieldPath(_lblSnapshotPath, shownFolder(m_defaults, AppSnapShotFolderKey, defaultSnapshotPath()));
@@ -273,6 +284,7 @@ bool ZKPreferGeneralViewCtl::commitEditing()
     m_defaults.setBool(chkSynciTunes->isChecked(), AppBSyncToiTunesKey);
     m_defaults.setBool(chkCopyFitting->isChecked(), AppCopyFittingStreamsKey);
     m_defaults.setBool(!chkOnlineConfig->isChecked(), OnlineConfigDisabledKey);
+    m_defaults.setBool(chkNeverEnlarge->isChecked(), AppNeverEnlargeKey);
     if (!_lblVideoPath->text().isEmpty())
         m_defaults.setString(_lblVideoPath->text(), AppVideoOutputFolderKey);
     if (!_lblAudioPath->text().isEmpty())

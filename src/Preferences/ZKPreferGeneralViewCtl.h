@@ -69,6 +69,7 @@ private:
     QCheckBox* chkSynciTunes = nullptr;
     QCheckBox* chkCopyFitting = nullptr;    // AppCopyFittingStreamsKey, stored when clicked
     QCheckBox* chkOnlineConfig = nullptr;   // checked: OnlineConfigDisabledKey off
+    QCheckBox* chkNeverEnlarge = nullptr;   // AppNeverEnlargeKey, stored at each click
     QLineEdit* _lblVideoPath = nullptr;
     QLineEdit* _lblAudioPath = nullptr;
     QLineEdit* _lblSnapshotPath = nullptr;

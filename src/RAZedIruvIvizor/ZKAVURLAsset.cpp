@@ -333,6 +333,7 @@ bool ZKAVURLAsset::probeOpened(AVFormatContext* fmtRaw, int64_t fileSize,
         videoCodecName = QString::fromUtf8(avcodec_get_name(par->codec_id));
         if (const char* name = av_get_pix_fmt_name(static_cast<AVPixelFormat>(par->format)))
             pixfmtName = QString::fromUtf8(name);
+        videoFieldOrder = par->field_order;
         videoDuration = streamOwnDuration(vst);
         if (videoDuration <= 0)
             videoDuration = duration;

@@ -110,6 +110,7 @@ public:
     QString audioCodecName;
     QString formatName;
     QString pixfmtName;
+    int videoFieldOrder = 0;      // AVFieldOrder of the video: 0 unknown, 1 progressive, 2-5 interlaced
     QString audioSampleFmt;
     int streamCount = 0;
     QMap<QString, QString> metaData;

@@ -8,6 +8,8 @@ inline const QString AppVideoOutputFolderKey = QStringLiteral("AppVideoOutputFol
 inline const QString AppAudioOutputFolderKey = QStringLiteral("AppAudioOutputFolderKey");
 inline const QString AppSnapShotFolderKey = QStringLiteral("AppSnapShotFolderKey");
 inline const QString AppBSyncToiTunesKey = QStringLiteral("AppBSyncToiTunesKey");
+// Never enlarge the picture: the profile's size is the largest output size.
+inline const QString AppNeverEnlargeKey = QStringLiteral("AppNeverEnlargeKey");
 inline const QString AppDefaultAudioCodecNameKey1 = QStringLiteral("AppDefaultAudioCodecNameKey1");
 inline const QString AppDefaultVideoCodecNameKey1 = QStringLiteral("AppDefaultVideoCodecNameKey1");
 inline const QString WaterMarkTextColorKey = QStringLiteral("WaterMarkTextColorKey");

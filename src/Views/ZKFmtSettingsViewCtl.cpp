@@ -47,6 +47,8 @@ QString wholeNumberText(double value)
 QString frameRateText(const QComboBox* list, double value)
 {
     for (int i = 0; i < list->count(); ++i) {
+        if (list->itemData(i).toString() == QLatin1String("source"))
+            continue; // "Same as source" is no number
         if (std::fabs(FormatUtils::lenientDouble(list->itemText(i)) - value) < 1e-6)
             return list->itemText(i);
     }
@@ -184,6 +186,7 @@ void ZKFmtSettingsViewCtl::flushInterfaceWithMedia(const std::shared_ptr<LSMedia
     }
     selectListValue(pCombACodec, media->readableAOCodecName);
     showCopyChoice(*media);
+    showSameAsSource(*media);
     selectListValue(pCombABitrate, wholeNumberText(media->dAOBitrate));
     selectListValue(pCombSamplerate, wholeNumberText(media->dAOSamplerate));
 
@@ -325,6 +328,7 @@ void ZKFmtSettingsViewCtl::loadSelectedProfile()
     fillList(pCombABitrate, profile, QString::fromLatin1(FmtABitrateKey));
     fillList(pCombSamplerate, profile, QString::fromLatin1(FmtSampleRateKey));
     offerCopy();
+    offerSameAsSource();
 }
 
 // ---------------------------------------------------------------------------
@@ -380,7 +384,7 @@ bool ZKFmtSettingsViewCtl::checkResolution()
     if (strLastCorrectRes.isEmpty() && mediaSyc)
         strLastCorrectRes = mediaSyc->strOResolution;
     bool good = true;
-    if (pCombResolution->currentText().split(QLatin1Char('*')).size() != 2) {
+    if (pCombResolution->currentText().split(QLatin1Char('*')).size() != 2 && !sameAsSourceText(pCombResolution)) {
         good = false;
         const QString title
             = m_presentation == Presentation::Embedded ? tr("Please input right format") : tr("input right format");
@@ -405,7 +409,10 @@ void ZKFmtSettingsViewCtl::finishedSettings()
     const QString oldACodec = m.vOACodecName, oldAReadable = m.readableAOCodecName;
     const int32_t oldW = m.iOWidth, oldH = m.iOHeight;
     const double oldFps = m.vOFps;
+    const bool oldSameSize = m.bSameSizeAsSource, oldSameFps = m.bSameFpsAsSource;
     const auto restore = [&] {
+        m.bSameSizeAsSource = oldSameSize;
+        m.bSameFpsAsSource = oldSameFps;
         m.vOVCodecName = oldVCodec;
         m.readableVOCodecName = oldVReadable;
         m.strOResolution = oldRes;
@@ -454,6 +461,7 @@ void ZKFmtSettingsViewCtl::finishedSettings()
         m.strOResolution = parts.size() == 2
             ? QString::asprintf("%d*%d", FormatUtils::lenientInt(parts[0]), FormatUtils::lenientInt(parts[1]))
             : resolution;
+        readSameAsSource(m);
     }
     m.readableAOCodecName = pCombACodec->currentText();
     m.vOACodecName = codecFor(m.readableAOCodecName);

@@ -150,6 +150,11 @@ private:
     bool refuseCopyProblem(const std::function<void()>& restore);
     void refreshCopyNote();
     bool checkResolution();
+    // "Same as source" entries of the resolution and frame-rate lists.
+    void offerSameAsSource();
+    void showSameAsSource(const LSMedia& media);
+    bool sameAsSourceText(const QComboBox* list) const;
+    void readSameAsSource(LSMedia& media);
     void showAlert(const QString& title, const QString& message, const QString& button);
 
     Presentation m_presentation = Presentation::Embedded;

@@ -49,8 +49,12 @@ const char* const kUsage = "Usage: trelvio-cli convert [OPTIONS] FILE...\n"
                            "  --video-bitrate KBPS       video bit rate (turns off --same-quality)\n"
                            "  --same-quality             keep the source's video bit rate (default)\n"
                            "  --no-same-quality          use the profile's video bit rate\n"
-                           "  --fps N                    output frame rate\n"
-                           "  --resolution W*H           output frame size\n"
+                           "  --fps N|source             output frame rate ('source': the source's)\n"
+                           "  --resolution W*H|source    output frame size ('source': the source's)\n"
+                           "  --no-enlarge               the frame size is the largest: a smaller source\n"
+                           "                             keeps its size (default: settings)\n"
+                           "  --deinterlace auto|on|off  deinterlace interlaced sources (auto, default),\n"
+                           "                             every source, or none\n"
                            "  --aspect 0..3              0 source, 1 output size, 2 16:9, 3 4:3\n"
                            "  --copy-fitting             copy the video and audio streams whose codec,\n"
                            "                             size, frame rate and bit rate already fit the\n"
@@ -103,6 +107,10 @@ struct Options {
     std::optional<double> fps;
     std::optional<std::pair<int, int>> resolution;
     std::optional<int> aspect;
+    bool fpsFromSource = false;
+    bool resolutionFromSource = false;
+    bool noEnlarge = false;
+    std::optional<int> deinterlace;
     std::optional<QString> audioCodec;
     std::optional<double> audioBitrate;
     std::optional<double> sampleRate;
@@ -243,14 +251,35 @@ Options parseOptions(const QStringList& args)
         } else if (name == QLatin1String("--video-bitrate")) {
             o.videoBitrate = parseNumber(name, value(), 0, 1e6, false);
         } else if (name == QLatin1String("--fps")) {
-            o.fps = parseNumber(name, value(), 0, 1000, false);
+            const QString v = value();
+            o.fpsFromSource = v.trimmed() == QLatin1String("source");
+            if (o.fpsFromSource)
+                o.fps.reset();
+            else
+                o.fps = parseNumber(name, v, 0, 1000, false);
+        } else if (name == QLatin1String("--no-enlarge")) {
+            flag();
+            o.noEnlarge = true;
+        } else if (name == QLatin1String("--deinterlace")) {
+            const QString v = value().trimmed();
+            if (v == QLatin1String("auto"))
+                o.deinterlace = DeinterlaceAutomatic;
+            else if (v == QLatin1String("on"))
+                o.deinterlace = DeinterlaceAlways;
+            else if (v == QLatin1String("off"))
+                o.deinterlace = DeinterlaceNever;
+            else
+                throw UsageError { QStringLiteral("--deinterlace: expected auto, on or off, got '%1'").arg(v) };
         } else if (name == QLatin1String("--resolution")) {
             const QString v = value();
+            o.resolutionFromSource = v.trimmed() == QLatin1String("source");
+            o.resolution.reset();
             const QStringList parts = v.split(QLatin1Char('*'));
-            if (parts.size() != 2)
+            if (!o.resolutionFromSource && parts.size() != 2)
                 throw UsageError { QStringLiteral("--resolution: expected W*H, for example 640*480, got '%1'").arg(v) };
-            o.resolution
-                = std::make_pair(parseInteger(name, parts.at(0), 2, 16384), parseInteger(name, parts.at(1), 2, 16384));
+            if (!o.resolutionFromSource)
+                o.resolution = std::make_pair(
+                    parseInteger(name, parts.at(0), 2, 16384), parseInteger(name, parts.at(1), 2, 16384));
         } else if (name == QLatin1String("--aspect")) {
             o.aspect = parseInteger(name, value(), 0, 3);
         } else if (name == QLatin1String("--audio-codec")) {
@@ -342,6 +371,28 @@ void applyCodec(const QString& given, QString& readable, QString& encoder)
     readable = map.key(name, name);
 }
 
+// The source-following size and frame rate and the deinterlacing choice. An
+// automatic choice for a file that does not say how its fields are ordered
+// looks at its pictures, as the application's loading does.
+void applyPictureOptions(const Options& o, LSMedia& m)
+{
+    if (o.resolutionFromSource)
+        m.bSameSizeAsSource = true;
+    else if (o.resolution)
+        m.bSameSizeAsSource = false;
+    if (o.fpsFromSource)
+        m.bSameFpsAsSource = true;
+    else if (o.fps)
+        m.bSameFpsAsSource = false;
+    m.followSource();
+    if (o.deinterlace)
+        m.eumDeinterlace = ::eumDeinterlace(*o.deinterlace);
+    const bool encodesVideo = !m.isAudioOnly() && m.eumDestFmtType != DestFmtTypeAudio
+        && m.vOVCodecName.trimmed() != QLatin1String("copy");
+    if (encodesVideo && m.eumDeinterlace == DeinterlaceAutomatic)
+        LSMediaLoader::lookAtFields(m);
+}
+
 // Applies the options to one loaded item; a value that does not fit this
 // file is a usage error.
 void applyOptions(const Options& o, LSMedia& m)
@@ -378,6 +429,7 @@ void applyOptions(const Options& o, LSMedia& m)
     }
     if (o.aspect)
         m.aspectOption = *o.aspect;
+    applyPictureOptions(o, m);
     if (o.audioCodec)
         applyCodec(*o.audioCodec, m.readableAOCodecName, m.vOACodecName);
     if (o.audioBitrate)
@@ -666,6 +718,8 @@ int runJobs(std::vector<Job>& jobs, const Options& o, const QString& videoDir, c
     for (size_t i = 0; i < jobs.size(); ++i) {
         Job& job = jobs[i];
         job.operation = std::make_shared<ConvertOperation>(job.media);
+        if (o.noEnlarge)
+            job.operation->setNeverEnlarge(true);
         job.operation->setOutputFolders(videoDir, audioDir);
         if (o.copyFitting)
             job.operation->setCopyFittingStreams(*o.copyFitting);
@@ -808,6 +862,8 @@ int runConvertCommand(const QStringList& args)
         bool first = true;
         for (Job& job : jobs) {
             ConvertOperation operation(job.media);
+            if (options.noEnlarge)
+                operation.setNeverEnlarge(true);
             operation.setOutputFolders(videoDir, audioDir);
             if (options.copyFitting)
                 operation.setCopyFittingStreams(*options.copyFitting);

@@ -272,8 +272,10 @@ TEST_F(SettingsPanel, ShowingAnItemFillsTheControlsAndWritesNothing)
     // The profile's codecs, then copying where the file holds the source's (H.264 and AAC in MP4).
     const QString copy = QStringLiteral("Same as source (copy)");
     EXPECT_EQ(listEntries(panel->pCombVCodec), FormatUtils::choiceValues(p, "vcodec") << copy);
-    EXPECT_EQ(listEntries(panel->pCombResolution), FormatUtils::choiceValues(p, "resolution"));
-    EXPECT_EQ(listEntries(panel->pCombFps), FormatUtils::choiceValues(p, "framerate"));
+    // The profile's sizes and frame rates, then the source's own.
+    const QString source = QStringLiteral("Same as source");
+    EXPECT_EQ(listEntries(panel->pCombResolution), FormatUtils::choiceValues(p, "resolution") << source);
+    EXPECT_EQ(listEntries(panel->pCombFps), FormatUtils::choiceValues(p, "framerate") << source);
     EXPECT_EQ(listEntries(panel->pCombACodec), FormatUtils::choiceValues(p, "acodec") << copy);
     EXPECT_EQ(listEntries(panel->pCombSamplerate), FormatUtils::choiceValues(p, "samplerate"));
     EXPECT_EQ(panel->pCombVCodec->currentText(), item->readableVOCodecName);

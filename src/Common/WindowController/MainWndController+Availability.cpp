@@ -105,6 +105,7 @@ void MainWndController::checkAwayItems()
                     fresh->imgThumbnail = picture;
                 else if (fresh->imgThumbnail.isNull())
                     fresh->imgThumbnail = LSMediaLoader::thumbnailForMedia(*fresh);
+                LSMediaLoader::lookAtFields(*fresh);
             }
             if (!self)
                 return;

@@ -183,6 +183,8 @@ void MainWndController::startLoad(const QList<LSMediaPtr>& items, int insertInde
                 media.imgThumbnail = fresh;  // the cover or the audio picture, never an old copy
             else if (media.imgThumbnail.isNull())
                 media.imgThumbnail = LSMediaLoader::thumbnailForMedia(media);
+            // Only when the saved item has no look at its fields yet.
+            LSMediaLoader::lookAtFields(media);
             return true;
         });
     }

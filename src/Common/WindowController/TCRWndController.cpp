@@ -199,7 +199,9 @@ void TCRWndController::awakeFromNib()
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     splitter->addWidget(m_tbView);
     splitter->addWidget(center);
-    splitter->addWidget(buildCropWaterMarkArea());
+    QWidget* sideArea = buildCropWaterMarkArea();
+    addPictureBox(sideArea);
+    splitter->addWidget(sideArea);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
     splitter->setStretchFactor(2, 0);
@@ -385,6 +387,7 @@ void TCRWndController::flushPlayerWithMedia(const LSMediaPtr& media)
     startTimer();
 
     loadCropWaterMarkValues(media);
+    loadPictureValues(media);
 
     QPointer<TCRWndController> self(this);
     const LSMediaPtr shown = media;

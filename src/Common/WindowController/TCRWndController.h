@@ -103,6 +103,12 @@ public:
     // Copies the watermark controls into curMedia and recomposes its overlay.
     void setCustomWaterMarkImage();
 
+    // Picture (TCRWndController+Picture.cpp): the deinterlace choice of the
+    // item shown, written into it at once.
+    void deinterlaceDown();
+    QComboBox* pBtnDeinterlace() const { return m_pBtnDeinterlace; }
+    QLabel* lblFieldOrder() const { return m_lblFieldOrder; }
+
     // ---- SliderViewDelegate ----
     void sliderViewBeginDragAt(BaseSliderView* slider, double value) override;
     void sliderViewDidChangeValue(BaseSliderView* slider, double value) override;
@@ -226,6 +232,10 @@ private:
     void cropDetectStop();
     void showCropDetectIdle();
 
+    // Picture (TCRWndController+Picture.cpp).
+    void addPictureBox(QWidget* column);
+    void loadPictureValues(const LSMediaPtr& media);
+
     QPointer<MainWndController> m_delegate;
     LSMediaPtr m_curMedia;
     int m_iLastSelIndex = -1;
@@ -277,4 +287,6 @@ private:
     QComboBox* m_pBtnWMLocation = nullptr;
     QSlider* m_sliderWMTAlpha = nullptr;
     QLabel* m_lblTransValue = nullptr;
+    QComboBox* m_pBtnDeinterlace = nullptr;
+    QLabel* m_lblFieldOrder = nullptr;
 };

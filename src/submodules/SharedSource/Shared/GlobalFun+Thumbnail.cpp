@@ -46,12 +46,28 @@ void GlobalFun::stopThumbnailRuns(bool stop)
     g_thumbnailsStopped = stop;
 }
 
+bool GlobalFun::thumbnailRunsStopped()
+{
+    return g_thumbnailsStopped.load();
+}
+
 void GlobalFun::setThumbnailTimeLimit(int milliseconds)
 {
     g_thumbnailTimeLimitMs = milliseconds;
 }
 
 QImage GlobalFun::createThumbnail(const QString& mediaPath, double seconds, double fps, bool* timedOut)
+{
+    return runThumbnail(mediaPath, seconds, fps, false, timedOut);
+}
+
+QImage GlobalFun::createKeyFrameThumbnail(const QString& mediaPath, double seconds, double fps, bool* timedOut)
+{
+    return runThumbnail(mediaPath, seconds, fps, true, timedOut);
+}
+
+QImage GlobalFun::runThumbnail(const QString& mediaPath, double seconds, double fps, bool keyFrameAtOrBefore,
+                               bool* timedOut)
 {
     if (timedOut)
         *timedOut = false;
@@ -71,7 +87,10 @@ QImage GlobalFun::createThumbnail(const QString& mediaPath, double seconds, doub
     // input ("-") nor a protocol ("name:...").
     const QString input = QFileInfo(mediaPath).absoluteFilePath();
 
-    TaskWrapper task(nullptr, QStringList{ffmpeg} + thumbnailArguments(input, seconds, fps, outputPath));
+    // Without an exact seek the tool starts at the key frame the seek lands
+    // on (at or before the time), so there is always a frame to write.
+    const QStringList seek = keyFrameAtOrBefore ? QStringList{QStringLiteral("-noaccurate_seek")} : QStringList{};
+    TaskWrapper task(nullptr, QStringList{ffmpeg} + seek + thumbnailArguments(input, seconds, fps, outputPath));
     task.startProcess();
     // A tool that hangs on a file (a stalled network mount, a damaged
     // stream it spins on) never holds the load up for long: it is killed,

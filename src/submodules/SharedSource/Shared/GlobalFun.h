@@ -47,10 +47,18 @@ public:
     // A run that takes longer than the time limit (10 seconds unless set)
     // is killed and gives no picture; `timedOut` then tells so.
     static QImage createThumbnail(const QString& mediaPath, double seconds, double fps, bool* timedOut = nullptr);
+    // The key frame the seek to `seconds` lands on (at or before it; the
+    // first key frame after it only where the file cannot seek back), in one
+    // run of the tool whatever the clip's key frames.
+    static QImage createKeyFrameThumbnail(const QString& mediaPath, double seconds, double fps,
+                                          bool* timedOut = nullptr);
     static void setThumbnailTimeLimit(int milliseconds);
     // While stopped, a thumbnail run is killed at once (quitting never
     // waits for one); runs are allowed again with false.
     static void stopThumbnailRuns(bool stop = true);
+    // Whether stopThumbnailRuns asked the loading runs (thumbnails, the look
+    // at a file's fields) to stop waiting.
+    static bool thumbnailRunsStopped();
     // The exact argument list (without the program) of that ffmpeg run.
     static QStringList thumbnailArguments(const QString& mediaPath, double seconds, double fps,
                                           const QString& outputPath);
@@ -90,4 +98,8 @@ public:
     static QString getSystemLocalLanguage();
     static QString getGUID();
     static double getScreenScaleFactor();
+
+private:
+    static QImage runThumbnail(const QString& mediaPath, double seconds, double fps, bool keyFrameAtOrBefore,
+                               bool* timedOut);
 };
