@@ -29,9 +29,11 @@ void installWidgetAlertPresenter()
         box.setWindowTitle(request.title);
         box.setText(request.title);
         // The message is shown as it stands: file names are never markup.
-        QString message = request.message.toHtmlEscaped();
-        message.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
-        box.setInformativeText(QStringLiteral("<p>%1</p>").arg(message));
+        if (!request.message.isEmpty()) {
+            QString message = request.message.toHtmlEscaped();
+            message.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+            box.setInformativeText(QStringLiteral("<p>%1</p>").arg(message));
+        }
         box.setTextFormat(Qt::PlainText);
         QPushButton* def = box.addButton(
             request.defaultButton.isEmpty() ? QCoreApplication::translate("AlertPanel", "OK") : request.defaultButton,

@@ -100,13 +100,7 @@ bool RADavuraMacAppDelegate::applicationShouldTerminate()
         pending = queue->queueConvertTask().operationCount();
     if (pending <= 0)
         return true;
-    AlertRequest request;
-    request.title = tr("Alert");
-    request.message = tr("Some task is not completed! Sure to quit?");
-    request.defaultButton = tr("OK");
-    request.alternateButton = tr("Cancel");
-    request.window = window();
-    return AlertPanel::runModal(request) != AlertAlternateReturn;
+    return ConvertWndCtl::confirmUnfinished(window());
 }
 
 void RADavuraMacAppDelegate::applicationWillTerminate()

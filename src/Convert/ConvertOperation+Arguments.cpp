@@ -283,7 +283,7 @@ std::optional<QString> ConvertOperation::copyProblemFor(const LSMedia& m)
 {
     const QString kind = m.strOutFileExt.trimmed().toUpper();
     const QString ext = m.strOutFileExt.trimmed().toLower();
-    const bool copiesVideo = m.eumDestFmtType != DestFmtTypeAudio && m.mediaType != 1
+    const bool copiesVideo = m.eumDestFmtType != DestFmtTypeAudio && !m.isAudioOnly()
         && m.vOVCodecName.trimmed() == QLatin1String("copy");
     const bool copiesAudio = m.vOACodecName.trimmed() == QLatin1String("copy");
     if (copiesVideo) {
@@ -518,7 +518,7 @@ void ConvertOperation::setOutputFolders(const QString& videoFolder, const QStrin
 bool ConvertOperation::producesAudioOnly() const
 {
     // An audio-only source has no picture to encode, whatever its profile says.
-    return m_media->eumDestFmtType == DestFmtTypeAudio || m_media->mediaType == 1;
+    return m_media->eumDestFmtType == DestFmtTypeAudio || m_media->isAudioOnly();
 }
 
 QString ConvertOperation::outputFolder(bool audio) const

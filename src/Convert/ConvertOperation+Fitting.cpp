@@ -91,7 +91,7 @@ bool trimNeedsDecoding(const LSMedia& m)
 
 bool videoFits(const LSMedia& m)
 {
-    if (m.eumDestFmtType == DestFmtTypeAudio || m.mediaType == 1 || m.videoStreamIndex < 0)
+    if (m.eumDestFmtType == DestFmtTypeAudio || m.isAudioOnly() || m.videoStreamIndex < 0)
         return false;
     if (m.vOVCodecName.trimmed() == QLatin1String("copy") || !sameCodec(m.vOVCodecName, m.videoCodecName))
         return false;
@@ -146,7 +146,7 @@ bool ConvertOperation::copiesFittingStreams() const
 ConvertOperation::FittingCopy ConvertOperation::fittingCopyFor(const LSMedia& m)
 {
     FittingCopy fit;
-    const bool audioOnly = m.eumDestFmtType == DestFmtTypeAudio || m.mediaType == 1;
+    const bool audioOnly = m.eumDestFmtType == DestFmtTypeAudio || m.isAudioOnly();
     // A constant quality or a target size asks for the picture encoded.
     fit.video = m.eumVRateMode == VRateModeBitrate && videoFits(m);
 

@@ -132,7 +132,7 @@ void ConvertOperation::noteJournal(bool withOutput, bool ended)
 
 bool ConvertOperation::isEligibleForSync(const LSMedia& media)
 {
-    return media.eumDestFmtType == 0 || media.strOutFileExt.compare(QLatin1String("mp3"), Qt::CaseInsensitive) == 0
+    return media.eumDestFmtType == DestFmtTypeVideo || media.strOutFileExt.compare(QLatin1String("mp3"), Qt::CaseInsensitive) == 0
         || media.strOutFileExt.compare(QLatin1String("m4a"), Qt::CaseInsensitive) == 0;
 }
 

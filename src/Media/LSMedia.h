@@ -150,7 +150,6 @@ public:
 
     ::eumCvtState cvtState() const { return static_cast<::eumCvtState>(eumCvtState.load()); }
     void setCvtState(::eumCvtState s) { eumCvtState.store(s); }
-    bool isAudioOnly() const { return mediaType == 1; }
 };
 
 using LSMediaPtr = std::shared_ptr<LSMedia>;

@@ -51,7 +51,7 @@ bool LSMediaLoader::prepareMedia(LSMedia& media, QString* error, bool makeThumbn
 
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
     QString profile;
-    if (media.mediaType == 1) {
+    if (media.isAudioOnly()) {
         profile = defaults.stringForKey(AppDefaultAudioCodecNameKey1);
         if (profile.isEmpty())
             profile = QStringLiteral("AAC Audio (m4a)");

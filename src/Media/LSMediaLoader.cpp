@@ -94,7 +94,7 @@ QImage LSMediaLoader::audioThumbnail()
 
 QImage LSMediaLoader::thumbnailForMedia(const LSMedia& media)
 {
-    if (media.mediaType == 1) {
+    if (media.isAudioOnly()) {
         // The cover picture a song carries, else the audio file picture.
         const QImage cover = ZKAVURLAsset::coverPicture(media.filePath);
         return cover.isNull() ? audioThumbnail() : fittedThumbnail(cover, {});

@@ -5,7 +5,6 @@
 #include "RAZedIruvIvizor/ZKAVAudioBuffer.h"
 #include "RAZedIruvIvizor/ZKAVFrameQueue.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QTransform>
 
@@ -59,36 +58,6 @@ int pickCoverStream(AVFormatContext* fmt)
             return static_cast<int>(i);
     }
     return -1;
-}
-
-// Clockwise display rotation in whole quarter turns (degrees).
-int displayRotation(const AVStream* st)
-{
-    const int32_t* matrix = nullptr;
-#if LIBAVFORMAT_VERSION_MAJOR >= 61
-    const AVPacketSideData* sd = av_packet_side_data_get(st->codecpar->coded_side_data,
-                                                         st->codecpar->nb_coded_side_data, AV_PKT_DATA_DISPLAYMATRIX);
-    if (sd && sd->size >= 9 * sizeof(int32_t))
-        matrix = reinterpret_cast<const int32_t*>(sd->data);
-#else
-    size_t size = 0;
-    const uint8_t* data = av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, &size);
-    if (data && size >= 9 * sizeof(int32_t))
-        matrix = reinterpret_cast<const int32_t*>(data);
-#endif
-    double cw = 0;
-    if (matrix) {
-        const double ccw = av_display_rotation_get(matrix);
-        if (std::isnan(ccw))
-            return 0;
-        cw = -ccw;
-    } else if (const AVDictionaryEntry* e = av_dict_get(st->metadata, "rotate", nullptr, 0)) {
-        cw = std::atof(e->value);
-    }
-    int quarter = static_cast<int>(std::lround(cw / 90.0)) % 4;
-    if (quarter < 0)
-        quarter += 4;
-    return quarter * 90;
 }
 
 // The deprecated full-range ("J") formats, as the plain format and a range.
@@ -305,22 +274,14 @@ bool ZKAVDecoder::open()
     const QFileInfo fi(m_path);
     if (!fi.exists() || fi.isDir())
         return false;
-    // As the probe does: "file:" and an absolute path, file protocol only.
-    const QByteArray url = "file:" + QFile::encodeName(fi.absoluteFilePath());
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    av_dict_set(&options, "scan_all_pmts", "1", 0);
-    const int err = avformat_open_input(&c.fmt, url.constData(), nullptr, &options);
-    av_dict_free(&options);
-    if (err < 0 || avformat_find_stream_info(c.fmt, nullptr) < 0)
+    if (openMediaFile(m_path, &c.fmt) < 0 || avformat_find_stream_info(c.fmt, nullptr) < 0)
         return false;
     c.pkt = av_packet_alloc();
     c.frame = av_frame_alloc();
     c.lastSkipped = av_frame_alloc();
     if (!c.pkt || !c.frame || !c.lastSkipped)
         return false;
-    if (c.fmt->start_time != AV_NOPTS_VALUE)
-        c.startTime = c.fmt->start_time / double(AV_TIME_BASE);
+    c.startTime = formatStartTime(c.fmt);
 
     ZKAVStreamInfo info;
     info.startTime = c.startTime;
@@ -334,30 +295,17 @@ bool ZKAVDecoder::open()
     if (c.vidx >= 0) {
         AVStream* st = c.fmt->streams[c.vidx];
         info.hasVideo = true;
-        int w = st->codecpar->width;
-        int h = st->codecpar->height;
-        AVRational dar{0, 1};
-        const AVRational sar = av_guess_sample_aspect_ratio(c.fmt, st, nullptr);
-        if (w > 0 && h > 0) {
-            if (sar.num > 0 && sar.den > 0)
-                av_reduce(&dar.num, &dar.den, int64_t(w) * sar.num, int64_t(h) * sar.den, 1024 * 1024);
-            else
-                av_reduce(&dar.num, &dar.den, w, h, 1024 * 1024);
-        }
-        c.rotation = displayRotation(st);
-        if (c.rotation == 90 || c.rotation == 270) {
-            std::swap(w, h);
-            std::swap(dar.num, dar.den);
-        }
-        info.width = w;
-        info.height = h;
-        info.displayAspectRatio = ZKAVRational{dar.num, dar.den};
-        info.rotation = c.rotation;
-        AVRational rate = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
-        c.nominalDuration = rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 0.04;
+        const ZKAVPictureShape shape = uprightPictureShape(c.fmt, st);
+        c.rotation = shape.rotation;
+        info.width = shape.width;
+        info.height = shape.height;
+        info.displayAspectRatio = ZKAVRational{shape.displayAspect.num, shape.displayAspect.den};
+        info.rotation = shape.rotation;
+        const double fps = streamFrameRate(st);
+        c.nominalDuration = fps > 0 ? 1.0 / fps : 0.04;
     }
 
-    const int aidx = av_find_best_stream(c.fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    const int aidx = pickAudioStream(c.fmt);
     if (aidx >= 0) {
         c.aidx = aidx;
         info.hasAudio = true;
@@ -384,9 +332,6 @@ bool ZKAVDecoder::open()
             c.swsColorspace = c.swsFullRange = -1;
         }
     }
-
-    if (c.fmt->duration != AV_NOPTS_VALUE && c.fmt->duration > 0)
-        info.duration = c.fmt->duration / double(AV_TIME_BASE);
 
     if (!info.hasVideo && !info.hasAudio)
         return false;

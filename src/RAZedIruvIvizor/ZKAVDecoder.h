@@ -35,7 +35,6 @@ struct ZKAVStreamInfo
     int height = 0;
     ZKAVRational displayAspectRatio;  // upright
     int rotation = 0;                 // clockwise degrees
-    double duration = 0;
     double startTime = 0;  // the file's first time stamp, seconds
     QImage cover;  // the attached picture of a sound file, if any
 };

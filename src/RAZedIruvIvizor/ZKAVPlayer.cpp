@@ -84,7 +84,7 @@ void ZKAVPlayer::replaceCurrentItemWithPlayerItem(const ZKAVPlayerItemPtr& item)
         : QSizeF();
     m_clock.set(0);
     if (!item) {
-        setState(StateNone);
+        setState(PlaybackStateNone);
         emit frameChanged();
         return;
     }
@@ -121,7 +121,7 @@ void ZKAVPlayer::openItem(double startAt, bool playing)
     m_clock.stop();
     m_clock.set(startAt);
     m_awaitingPicture = true;
-    setState(playing ? StatePlaying : StatePaused);
+    setState(playing ? PlaybackStatePlaying : PlaybackStatePaused);
     scheduleRefresh(0);
 }
 
@@ -148,14 +148,14 @@ void ZKAVPlayer::play()
         openItem(0, true);
         return;
     }
-    if (m_state == StatePlaying)
+    if (m_state == PlaybackStatePlaying)
         return;
     if (m_finished || playedToEnd()) {
         // Played to the end: start over from the beginning.
         m_finished = false;
         seekto(m_timeOrigin);
     }
-    setState(StatePlaying);
+    setState(PlaybackStatePlaying);
     if (!m_awaitingPicture)
         startClockAndSound();
     scheduleRefresh(0);
@@ -163,14 +163,14 @@ void ZKAVPlayer::play()
 
 void ZKAVPlayer::pause()
 {
-    if (m_state == StatePlaying) {
+    if (m_state == PlaybackStatePlaying) {
         stopClockAndSound();
-        setState(StatePaused);
-    } else if (m_state == StateStopped && m_finished && m_decoder) {
+        setState(PlaybackStatePaused);
+    } else if (m_state == PlaybackStateStopped && m_finished && m_decoder) {
         // At the end the item stays loaded: pausing there waits at the end,
         // so a later seek and play go on from where the host wants.
         m_finished = false;
-        setState(StatePaused);
+        setState(PlaybackStatePaused);
     }
     if (!m_awaitingPicture)
         m_refreshTimer.stop();
@@ -178,7 +178,7 @@ void ZKAVPlayer::pause()
 
 void ZKAVPlayer::togglePlayPause()
 {
-    if (m_state == StatePlaying)
+    if (m_state == PlaybackStatePlaying)
         pause();
     else
         play();
@@ -193,7 +193,7 @@ void ZKAVPlayer::stop()
     m_image = QImage();
     m_imageTime = 0;
     m_clock.set(0);
-    setState(StateStopped);
+    setState(PlaybackStateStopped);
     emit frameChanged();
 }
 
@@ -202,8 +202,8 @@ void ZKAVPlayer::stopRefreshTimer()
     m_refreshTimer.stop();
     m_awaitingPicture = false;
     stopClockAndSound();
-    if (m_state == StatePlaying)
-        setState(StatePaused);
+    if (m_state == PlaybackStatePlaying)
+        setState(PlaybackStatePaused);
 }
 
 void ZKAVPlayer::seekto(double seconds)
@@ -227,11 +227,11 @@ void ZKAVPlayer::seekto(double seconds)
     m_awaitingPicture = m_hasVideo || !m_streamsKnown;
     m_clock.stop();
     m_clock.set(t);
-    if (m_finished || m_state == StateStopped) {
+    if (m_finished || m_state == PlaybackStateStopped) {
         m_finished = false;
-        setState(StatePaused);
+        setState(PlaybackStatePaused);
     }
-    if (m_state == StatePlaying && !m_awaitingPicture)
+    if (m_state == PlaybackStatePlaying && !m_awaitingPicture)
         startClockAndSound();
     scheduleRefresh(0);
 }
@@ -258,7 +258,7 @@ double ZKAVPlayer::currentPlaybackTime() const
     double now = std::max(0.0, m_clock.now());
     // The clock runs on between two refreshes; a slow refresh must not let
     // playback report a time past the end it is about to stop at.
-    if (m_state == StatePlaying && m_endTime >= 0)
+    if (m_state == PlaybackStatePlaying && m_endTime >= 0)
         now = std::min(now, m_endTime);
     return now + m_timeOrigin;
 }
@@ -278,7 +278,7 @@ bool ZKAVPlayer::usesAudioClock() const
     return m_audioOutput && m_audioOutput->isStarted();
 }
 
-void ZKAVPlayer::setState(int32_t state)
+void ZKAVPlayer::setState(PlaybackState state)
 {
     if (m_state == state)
         return;
@@ -308,7 +308,7 @@ void ZKAVPlayer::learnStreams()
         // view draws its own), and no picture is awaited.
         m_image = m_cover;
         m_awaitingPicture = false;
-        if (m_state == StatePlaying)
+        if (m_state == PlaybackStatePlaying)
             startClockAndSound();
         m_pictureChanged = true;
     }
@@ -334,7 +334,7 @@ void ZKAVPlayer::advance()
         closeItem();
         m_image = QImage();
         m_pictureChanged = true;
-        setState(StateNone);
+        setState(PlaybackStateNone);
         return;
     }
     if (!m_streamsKnown) {
@@ -355,10 +355,10 @@ void ZKAVPlayer::advance()
             return;
         }
         m_awaitingPicture = false;
-        if (m_state == StatePlaying)
+        if (m_state == PlaybackStatePlaying)
             startClockAndSound();
     }
-    if (m_state != StatePlaying)
+    if (m_state != PlaybackStatePlaying)
         return;
 
     syncClockToSound();
@@ -440,7 +440,7 @@ void ZKAVPlayer::finishAt(double t)
     m_clock.set(t);
     m_refreshTimer.stop();
     m_finished = true;
-    setState(StateStopped);
+    setState(PlaybackStateStopped);
 }
 
 void ZKAVPlayer::dropAudioOutput()

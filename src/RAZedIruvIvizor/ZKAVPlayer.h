@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RAZedIruvIvizor/ZKAVClock.h"
+#include "RAZedIruvIvizor/ZKAVPlaybackState.h"
 #include "RAZedIruvIvizor/ZKAVPlayerItem.h"
 
 #include <QImage>
@@ -34,13 +35,6 @@ class ZKAVPlayer : public QObject
     Q_OBJECT
 
 public:
-    enum State : int32_t {
-        StateNone = 0,      // nothing loaded (or the file could not be opened)
-        StatePlaying = 1,
-        StatePaused = 2,
-        StateStopped = 3,   // stopped, or played to the end (isPlayFinished)
-    };
-
     static std::unique_ptr<ZKAVPlayer> playerWithPlayerItem(const ZKAVPlayerItemPtr& item);
 
     explicit ZKAVPlayer(QObject* parent = nullptr);
@@ -74,7 +68,8 @@ public:
     void setVolume(double volume);
     double volume() const { return m_volume; }
 
-    int32_t playbackState() const { return m_state; }
+    // Played to the end is PlaybackStateStopped with isPlayFinished().
+    PlaybackState playbackState() const { return m_state; }
     double currentPlaybackTime() const;
     bool isPlayFinished() const { return m_finished; }
     // The picture on screen: a video frame, the cover of a sound file, or a
@@ -100,12 +95,12 @@ public:
 signals:
     // A new picture is on screen (emitted on the player's thread).
     void frameChanged();
-    void playbackStateChanged(int32_t state);
+    void playbackStateChanged(PlaybackState state);
 
 private:
     void openItem(double startAt, bool playing);
     void closeItem();
-    void setState(int32_t state);
+    void setState(PlaybackState state);
     void refresh();
     void advance();
     void scheduleRefresh(int ms);
@@ -126,7 +121,7 @@ private:
     std::unique_ptr<ZKAVDecoder> m_decoder;          // none: stopped or nothing loaded
     ZKAVClock m_clock;
     QTimer m_refreshTimer;
-    int32_t m_state = StateNone;
+    PlaybackState m_state = PlaybackStateNone;
     bool m_finished = false;
     bool m_streamsKnown = false;
     bool m_hasVideo = false;

@@ -11,7 +11,7 @@ std::shared_ptr<ZKAVPlayerItem> ZKAVPlayerItem::playerItemWithAsset(const std::s
     item->m_filePath = asset->filePath;
     item->m_probed = asset->isLoaded;
     if (asset->isLoaded) {
-        item->m_hasVideo = asset->mediaType == 0 && asset->videoTrack() != nullptr;
+        item->m_hasVideo = !asset->isAudioOnly() && asset->videoTrack() != nullptr;
         item->m_duration = asset->duration;
         item->m_startTime = std::isfinite(asset->startTime) ? asset->startTime : 0.0;
         item->m_pixWidth = asset->pixWidth;

@@ -27,57 +27,6 @@ struct FormatContextCloser
 };
 using FormatContextPtr = std::unique_ptr<AVFormatContext, FormatContextCloser>;
 
-QString avErrorText(int err)
-{
-    char buf[AV_ERROR_MAX_STRING_SIZE] = {0};
-    av_strerror(err, buf, sizeof buf);
-    return QString::fromUtf8(buf);
-}
-
-bool validTime(int64_t t)
-{
-    return t != AV_NOPTS_VALUE;
-}
-
-double seconds(int64_t t, AVRational tb)
-{
-    return static_cast<double>(t) * av_q2d(tb);
-}
-
-// "HH:MM:SS.fraction", as Matroska writers store the per-track DURATION tag.
-double parseDurationTag(const char* text)
-{
-    if (!text)
-        return 0;
-    int h = 0, m = 0;
-    double s = 0;
-    if (std::sscanf(text, "%d:%d:%lf", &h, &m, &s) != 3 || h < 0 || m < 0 || s < 0)
-        return 0;
-    return h * 3600.0 + m * 60.0 + s;
-}
-
-// The stream's own length: its duration field, else a DURATION tag.
-double streamOwnDuration(const AVStream* st)
-{
-    if (validTime(st->duration) && st->duration > 0 && st->time_base.den > 0)
-        return seconds(st->duration, st->time_base);
-    if (const AVDictionaryEntry* e = av_dict_get(st->metadata, "DURATION", nullptr, AV_DICT_IGNORE_SUFFIX))
-        return parseDurationTag(e->value);
-    return 0;
-}
-
-// Where the stream ends, measured from the file's first time stamp.
-double streamEnd(const AVFormatContext* fmt, const AVStream* st)
-{
-    const double length = streamOwnDuration(st);
-    if (length <= 0)
-        return 0;
-    double offset = 0;
-    if (validTime(st->start_time) && validTime(fmt->start_time) && st->time_base.den > 0)
-        offset = std::max(0.0, seconds(st->start_time, st->time_base) - fmt->start_time / double(AV_TIME_BASE));
-    return offset + length;
-}
-
 int64_t tagBitrate(const AVStream* st)
 {
     // Matroska muxers that write statistics tags store the bit rate as BPS.
@@ -102,47 +51,6 @@ int64_t ownBitrate(const AVStream* st, int64_t overall)
     return rate;
 }
 
-// Clockwise display rotation in degrees, 0..359, from the display matrix
-// (or the older "rotate" tag).
-int displayRotation(const AVStream* st)
-{
-    double ccw = 0;
-    bool found = false;
-#if LIBAVFORMAT_VERSION_MAJOR >= 61
-    const AVPacketSideData* sd = av_packet_side_data_get(st->codecpar->coded_side_data,
-                                                         st->codecpar->nb_coded_side_data,
-                                                         AV_PKT_DATA_DISPLAYMATRIX);
-    if (sd && sd->size >= 9 * sizeof(int32_t)) {
-        ccw = av_display_rotation_get(reinterpret_cast<const int32_t*>(sd->data));
-        found = !std::isnan(ccw);
-    }
-#else
-    size_t size = 0;
-    const uint8_t* matrix = av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, &size);
-    if (matrix && size >= 9 * sizeof(int32_t)) {
-        ccw = av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
-        found = !std::isnan(ccw);
-    }
-#endif
-    double cw = 0;
-    if (found) {
-        cw = -ccw;
-    } else if (const AVDictionaryEntry* e = av_dict_get(st->metadata, "rotate", nullptr, 0)) {
-        bool ok = false;
-        cw = QByteArray(e->value).trimmed().toDouble(&ok);
-        if (!ok)
-            return 0;
-    } else {
-        return 0;
-    }
-    // Round to the nearest quarter turn; a display matrix with a small skew
-    // still shows the picture upright, sideways or upside down.
-    int quarter = static_cast<int>(std::lround(cw / 90.0)) % 4;
-    if (quarter < 0)
-        quarter += 4;
-    return quarter * 90;
-}
-
 QMap<QString, QString> tagsOf(const AVDictionary* dict)
 {
     QMap<QString, QString> out;
@@ -150,12 +58,6 @@ QMap<QString, QString> tagsOf(const AVDictionary* dict)
     while ((e = av_dict_get(dict, "", e, AV_DICT_IGNORE_SUFFIX)))
         out.insert(QString::fromUtf8(e->key), QString::fromUtf8(e->value));
     return out;
-}
-
-int pickAudioStream(AVFormatContext* fmt)
-{
-    const int best = av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-    return best >= 0 ? best : -1;
 }
 
 // Bytes of each stream in the packets of (about) the first ten seconds,
@@ -184,7 +86,7 @@ std::vector<int64_t> packetBytesPerStream(AVFormatContext* fmt)
         total += pkt->size;
         const int64_t ts = validTime(pkt->dts) ? pkt->dts : pkt->pts;
         const int64_t start = validTime(st->start_time) ? st->start_time : 0;
-        const bool late = validTime(ts) && st->time_base.den > 0 && seconds(ts - start, st->time_base) > 10.0;
+        const bool late = validTime(ts) && st->time_base.den > 0 && streamSeconds(ts - start, st->time_base) > 10.0;
         av_packet_unref(pkt);
         if (late)
             break;
@@ -285,16 +187,8 @@ bool ZKAVURLAsset::loadValuesSynchronously(const std::function<void(const std::o
     if (info.size() == 0)
         return fail(QStringLiteral("The file is empty."));
 
-    // "file:" and an absolute path: a name with a colon is never taken for a
-    // protocol, and a playlist inside the file cannot reach the network.
-    const QByteArray url = "file:" + QFile::encodeName(info.absoluteFilePath());
-    AVDictionary* rawOptions = nullptr;
-    av_dict_set(&rawOptions, "protocol_whitelist", "file", 0);
-    // An MPEG-TS may announce programs late; look at every table, as the tools do.
-    av_dict_set(&rawOptions, "scan_all_pmts", "1", 0);
     AVFormatContext* raw = nullptr;
-    const int openErr = avformat_open_input(&raw, url.constData(), nullptr, &rawOptions);
-    av_dict_free(&rawOptions);
+    const int openErr = openMediaFile(filePath, &raw);
     if (openErr < 0)
         return fail(openErrorText(info.absoluteFilePath(), openErr));
     FormatContextPtr fmt(raw);
@@ -417,54 +311,17 @@ bool ZKAVURLAsset::probeOpened(AVFormatContext* fmtRaw, int64_t fileSize,
     const AVStream* vst = vIndex >= 0 ? fmt->streams[vIndex] : nullptr;
     const AVStream* ast = aIndex >= 0 ? fmt->streams[aIndex] : nullptr;
 
-    mediaType = vst ? 0 : 1;
+    mediaType = vst ? MediaTypeVideo : MediaTypeAudioOnly;
     streamCount = static_cast<int>(fmt->nb_streams);
     formatName = QString::fromUtf8(fmt->iformat->name);
-    startTime = validTime(fmt->start_time) ? fmt->start_time / double(AV_TIME_BASE) : 0.0;
+    startTime = formatStartTime(fmt.get());
     videoStartTime = vst && validTime(vst->start_time) && vst->time_base.den > 0
-        ? std::max(startTime, seconds(vst->start_time, vst->time_base))
+        ? std::max(startTime, streamSeconds(vst->start_time, vst->time_base))
         : startTime;
 
-    // Duration: the container's, unless it is missing, or plainly wrong
-    // (longer than every stream by more than a second and a tenth), in which
-    // case the longest stream decides.
-    // Every stream counts (a second audio track may outlast the video), but
-    // not a cover picture, which has no length of its own.
-    double streamsEnd = 0;
-    bool allStreamsKnown = true;
-    for (unsigned i = 0; i < fmt->nb_streams; ++i) {
-        const AVStream* st = fmt->streams[i];
-        if (st->disposition & AV_DISPOSITION_ATTACHED_PIC)
-            continue;
-        const AVMediaType type = st->codecpar->codec_type;
-        if (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO && type != AVMEDIA_TYPE_SUBTITLE)
-            continue;
-        const double end = streamEnd(fmt.get(), st);
-        if (end <= 0)
-            allStreamsKnown = false;
-        streamsEnd = std::max(streamsEnd, end);
-    }
-    const double containerDuration =
-        validTime(fmt->duration) && fmt->duration > 0 ? fmt->duration / double(AV_TIME_BASE) : 0.0;
-    bool durationCorrected = false;
-    if (containerDuration <= 0) {
-        duration = streamsEnd;
-        durationCorrected = streamsEnd > 0;
-    } else if (allStreamsKnown && streamsEnd > 0
-               && containerDuration > streamsEnd + std::max(1.0, 0.1 * streamsEnd)) {
-        duration = streamsEnd;
-        durationCorrected = true;
-    } else if (fmt->duration_estimation_method == AVFMT_DURATION_FROM_PTS
-               && streamsEnd > containerDuration + std::max(1.0, 0.1 * containerDuration)) {
-        // A stream clock (MPEG-TS, MPEG-PS) gives each program its own span;
-        // when the streams run clearly longer than that, the programs came one
-        // after the other (a recording whose program changed), and the file
-        // lasts as long as all of them.
-        duration = streamsEnd;
-        durationCorrected = true;
-    } else {
-        duration = containerDuration;
-    }
+    const ZKAVMediaDuration length = mediaDuration(fmt.get());
+    duration = length.seconds;
+    const bool durationCorrected = length.corrected;
 
     // Overall bit rate: the container's, or the file size over the duration.
     bitrate = durationCorrected ? 0 : fmt->bit_rate;
@@ -480,35 +337,14 @@ bool ZKAVURLAsset::probeOpened(AVFormatContext* fmtRaw, int64_t fileSize,
         videoDuration = streamOwnDuration(vst);
         if (videoDuration <= 0)
             videoDuration = duration;
-        const AVRational fps = (vst->avg_frame_rate.num > 0 && vst->avg_frame_rate.den > 0) ? vst->avg_frame_rate
-                                                                                            : vst->r_frame_rate;
-        videoFps = (fps.num > 0 && fps.den > 0) ? av_q2d(fps) : 0.0;
+        videoFps = streamFrameRate(vst);
 
-        int32_t w = par->width;
-        int32_t h = par->height;
-        AVRational sar = av_guess_sample_aspect_ratio(fmt.get(), const_cast<AVStream*>(vst), nullptr);
-        AVRational dar{0, 1};
-        if (sar.num > 0 && sar.den > 0) {
-            if (w > 0 && h > 0)
-                av_reduce(&dar.num, &dar.den, int64_t(w) * sar.num, int64_t(h) * sar.den, 1024 * 1024);
-        } else {
-            // Unknown pixel shape: square pixels, so the picture shows at its size.
-            sar = AVRational{0, 1};
-            if (w > 0 && h > 0)
-                av_reduce(&dar.num, &dar.den, w, h, 1024 * 1024);
-        }
-        rotation = displayRotation(vst);
-        if (rotation == 90 || rotation == 270) {
-            std::swap(w, h);
-            if (sar.num > 0)
-                std::swap(sar.num, sar.den);
-            if (dar.num > 0)
-                std::swap(dar.num, dar.den);
-        }
-        pixWidth = w;
-        pixHeight = h;
-        sample_aspect_ratio = ZKAVRational{sar.num, sar.den};
-        display_aspect_ratio = ZKAVRational{dar.num, dar.den};
+        const ZKAVPictureShape shape = uprightPictureShape(fmt.get(), const_cast<AVStream*>(vst));
+        rotation = shape.rotation;
+        pixWidth = shape.width;
+        pixHeight = shape.height;
+        sample_aspect_ratio = ZKAVRational{shape.sampleAspect.num, shape.sampleAspect.den};
+        display_aspect_ratio = ZKAVRational{shape.displayAspect.num, shape.displayAspect.den};
         m_videoTrack = ZKAVTrack{pixWidth, pixHeight, display_aspect_ratio};
         m_hasVideoTrack = true;
     }
@@ -608,13 +444,8 @@ QImage ZKAVURLAsset::coverPicture(const QString& path)
     const QFileInfo info(path);
     if (!info.isFile() || info.size() == 0)
         return {};
-    const QByteArray url = "file:" + QFile::encodeName(info.absoluteFilePath());
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
     AVFormatContext* raw = nullptr;
-    const int err = avformat_open_input(&raw, url.constData(), nullptr, &options);
-    av_dict_free(&options);
-    if (err < 0)
+    if (openMediaFile(path, &raw) < 0)
         return {};
     FormatContextPtr fmt(raw);
     // The attached picture is read with the header; no packets are needed.

@@ -29,6 +29,12 @@ struct ZKAVTrack
     ZKAVRational display_aspect_ratio;
 };
 
+// What a file holds (ZKAVURLAsset::mediaType).
+enum ZKAVMediaType : int {
+    MediaTypeVideo = 0,      // a picture stream, with or without sound
+    MediaTypeAudioOnly = 1,
+};
+
 // One audio or subtitle stream of a file.
 struct ZKAVTrackInfo
 {
@@ -79,10 +85,12 @@ public:
 
     // The video track, or nothing for an audio-only file.
     const ZKAVTrack* videoTrack() const { return m_hasVideoTrack ? &m_videoTrack : nullptr; }
+    // The file has sound and no picture (a cover is no picture).
+    bool isAudioOnly() const { return mediaType == MediaTypeAudioOnly; }
 
     // Probed properties (meaningful after a successful load).
     QString filePath;
-    int mediaType = 0;            // 0 has video, 1 audio only
+    int mediaType = MediaTypeVideo;  // a ZKAVMediaType
     double duration = 0;          // seconds
     double startTime = 0;         // first time stamp, seconds
     double videoStartTime = 0;    // first time stamp of the video, seconds (startTime without video)

@@ -1,5 +1,6 @@
 #include "Views/GXTimeEditView.h"
 
+#include "Platform/AlertPanel.h"
 #include "Platform/Localizable.h"
 #include "submodules/SharedSource/Shared/GlobalFun.h"
 
@@ -7,7 +8,6 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -20,22 +20,6 @@ namespace {
 // Enough for any hour count a media file has, short enough that no field
 // can hold a number that overflows.
 constexpr int kFieldMaxLength = 9;
-
-void showMessageBox(QWidget* parent, const QString& title, const QString& message, const QString& button)
-{
-    QMessageBox box(parent);
-    box.setIcon(QMessageBox::Warning);
-    box.setText(title);
-    box.setInformativeText(message);
-    box.addButton(button, QMessageBox::AcceptRole);
-    box.exec();
-}
-
-GXTimeEditView::AlertHandler& alertHandler()
-{
-    static GXTimeEditView::AlertHandler handler = showMessageBox;
-    return handler;
-}
 
 bool endsEditingOnFocusOut(Qt::FocusReason reason)
 {
@@ -76,13 +60,6 @@ QLineEdit* GXTimeEditView::makeField()
     return field;
 }
 
-GXTimeEditView::AlertHandler GXTimeEditView::setAlertHandler(AlertHandler handler)
-{
-    AlertHandler previous = alertHandler();
-    alertHandler() = handler ? std::move(handler) : AlertHandler(showMessageBox);
-    return previous;
-}
-
 QString GXTimeEditView::wrongTimeInputTitle()
 {
     //: English: "Wrong time input"
@@ -91,11 +68,11 @@ QString GXTimeEditView::wrongTimeInputTitle()
 
 void GXTimeEditView::flushWithSeconds(double seconds)
 {
-    int hour = 0, minite = 0, second = 0;
-    GlobalFun::getHour(&hour, &minite, &second, seconds);
-    m_lblHour->setText(QString::asprintf("%02d", hour));
-    m_lblMinite->setText(QString::asprintf("%02d", minite));
-    m_lblSecond->setText(QString::asprintf("%02d", second));
+    // The parts of the time text shown everywhere else ("HH:MM:SS").
+    const QStringList parts = GlobalFun::getTimeStringBySecond(seconds).split(QLatin1Char(':'));
+    m_lblHour->setText(parts.value(0));
+    m_lblMinite->setText(parts.value(1));
+    m_lblSecond->setText(parts.value(2));
     m_bTextChanged = false;
     // A value shown while a field is being edited is the one an edit starts from.
     if (m_editingField)
@@ -176,8 +153,11 @@ bool GXTimeEditView::tryEndEditing(QLineEdit* field)
         return true;
     if (m_bTextChanged && m_delegate && !m_delegate->GXTimeEditViewIsValid(this, secondsValue())) {
         m_inAlert = true;
-        alertHandler()(window(), wrongTimeInputTitle(), QString(),
-                       QCoreApplication::translate("GXTimeEditView", "OK"));
+        AlertRequest request;
+        request.title = wrongTimeInputTitle();
+        request.defaultButton = QCoreApplication::translate("GXTimeEditView", "OK");
+        request.window = window();
+        AlertPanel::runModal(request);
         m_inAlert = false;
         flushWithSeconds(m_lastEnterValue);
         return false;

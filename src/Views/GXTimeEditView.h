@@ -30,14 +30,10 @@ public:
 class GXTimeEditView : public QWidget
 {
 public:
-    // Shows a modal alert with a title, a message and one button, over `parent`.
-    using AlertHandler =
-        std::function<void(QWidget* parent, const QString& title, const QString& message, const QString& button)>;
-
     explicit GXTimeEditView(QWidget* parent = nullptr);
     ~GXTimeEditView() override;
 
-    // Shows the value truncated to whole seconds, as "%02d" parts.
+    // Shows the value as the parts of its time text (GlobalFun::getTimeStringBySecond).
     void flushWithSeconds(double seconds);
     // hours x 3600 + minutes x 60 + seconds, each field read as a decimal number.
     double secondsValue() const;
@@ -57,9 +53,6 @@ public:
     bool bTextChanged() const { return m_bTextChanged; }
     double lastEnterValue() const { return m_lastEnterValue; }
 
-    // Where the reject alert goes; a message box by default. Tests answer it
-    // here. Returns the previous handler.
-    static AlertHandler setAlertHandler(AlertHandler handler);
     // The alert title: the text stored for the key "WrongTimeInput".
     static QString wrongTimeInputTitle();
 

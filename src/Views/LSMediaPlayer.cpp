@@ -68,7 +68,7 @@ void LSMediaPlayer::flushPlayerWithMedia(const LSMediaPtr& media)
     LSAVPlayerActionView* view = playerView();
     view->setZkPlayer(m_player.get());
 
-    if (!media || media->mediaType != 0) {
+    if (!media || media->isAudioOnly()) {
         // Sound only: no crop, no overlay, nothing left over from the
         // previous item.
         dropCropView();
@@ -226,9 +226,9 @@ void LSMediaPlayer::stopPlayer()
         m_player->stop();
 }
 
-int32_t LSMediaPlayer::playbackState() const
+PlaybackState LSMediaPlayer::playbackState() const
 {
-    return m_player ? m_player->playbackState() : 0;
+    return m_player ? m_player->playbackState() : PlaybackStateNone;
 }
 
 double LSMediaPlayer::currentPlaybackTime() const

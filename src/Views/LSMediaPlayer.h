@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Media/LSMedia.h"
+#include "RAZedIruvIvizor/ZKAVPlaybackState.h"
 #include "Views/P_ZKCropVideoView.h"
 
 #include <QByteArray>
@@ -69,7 +70,7 @@ public:
     void setPlaybackEndTime(double seconds);
     void stopPlayer();
 
-    int32_t playbackState() const;      // 1 playing, 2 paused, 0 and 3 none active
+    PlaybackState playbackState() const;
     double currentPlaybackTime() const;  // seconds on the file's own time line (as item times)
     bool playbackFinished() const;
     // The picture on screen; null while there is no player.

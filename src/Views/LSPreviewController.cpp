@@ -7,10 +7,6 @@
 
 namespace {
 
-// Player states (LSMediaPlayer::playbackState).
-constexpr int32_t kPlaying = 1;
-constexpr int32_t kPaused = 2;
-
 int64_t monotonicMicroseconds()
 {
     using namespace std::chrono;
@@ -72,9 +68,9 @@ LSPreviewController::PreviewState LSPreviewController::state() const
     if (isAtEnd())
         return PreviewState::Ended;
     switch (m_player->playbackState()) {
-    case kPlaying:
+    case PlaybackStatePlaying:
         return PreviewState::Playing;
-    case kPaused:
+    case PlaybackStatePaused:
         return PreviewState::Paused;
     default:
         return PreviewState::Stopped;
@@ -166,7 +162,7 @@ void LSPreviewController::endDrag(double value, DragResume rule, int delayMs)
     const int generation = m_generation;
     QTimer::singleShot(delayMs, this, [this, generation] {
         // Unless the preview was stopped, switched or dragged again meanwhile.
-        if (generation != m_generation || m_dragging || !m_player || m_player->playbackState() != kPaused)
+        if (generation != m_generation || m_dragging || !m_player || m_player->playbackState() != PlaybackStatePaused)
             return;
         m_player->play();
         startTimer();
@@ -211,7 +207,7 @@ double LSPreviewController::frameStartAtOrAfter(const LSMedia& media, double sec
 {
     const double fps = media.videoFps;
     const double first = media.videoStartTime;
-    if (media.mediaType != 0 || !(fps > 0) || !std::isfinite(fps) || !std::isfinite(seconds) || !std::isfinite(first)
+    if (media.isAudioOnly() || !(fps > 0) || !std::isfinite(fps) || !std::isfinite(seconds) || !std::isfinite(first)
         || seconds <= first)
         return seconds;
     // A time within a thousandth of a picture after a picture's start is
@@ -224,7 +220,7 @@ double LSPreviewController::frameStartAtOrBefore(const LSMedia& media, double se
 {
     const double fps = media.videoFps;
     const double first = media.videoStartTime;
-    if (media.mediaType != 0 || !(fps > 0) || !std::isfinite(fps) || !std::isfinite(seconds) || !std::isfinite(first)
+    if (media.isAudioOnly() || !(fps > 0) || !std::isfinite(fps) || !std::isfinite(seconds) || !std::isfinite(first)
         || seconds <= first)
         return seconds;
     const double k = std::floor((seconds - first) * fps + 1e-3);

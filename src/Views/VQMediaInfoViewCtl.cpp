@@ -308,7 +308,7 @@ QString VQMediaInfoViewCtl::getValueWithIndex(int index, int type) const
             // A file that cannot be examined (moved away) counts as empty.
             const QFileInfo info(m->filePath);
             const qint64 bytes = info.exists() ? info.size() : 0;
-            return QString::asprintf("%.1f MB", double(bytes) / 1000.0 / 1000.0);
+            return GlobalFun::getSizeStringByBytes(bytes, 1);
         }
         case 4:
             return GlobalFun::getTimeStringBySecond(m->duration);

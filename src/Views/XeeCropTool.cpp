@@ -47,10 +47,10 @@ int32_t XeeCropTool::frameHeight() const
 int32_t XeeCropTool::heightForWidth(int32_t width) const
 {
     int64_t rw = 0, rh = 0;
-    if (eumCropType == 1) {
+    if (eumCropType == CropType4x3) {
         rw = 4;
         rh = 3;
-    } else if (eumCropType == 2) {
+    } else if (eumCropType == CropType16x9) {
         rw = 16;
         rh = 9;
     } else {

@@ -112,7 +112,7 @@ void ZKAVPlayerView::paintEvent(QPaintEvent*)
         return;
     const QImage picture = m_player->curDisplayingImage();
     if (picture.isNull()) {
-        if (!m_player->hasVideo() && m_player->playbackState() != 0)
+        if (!m_player->hasVideo() && m_player->playbackState() != PlaybackStateNone)
             drawMusicPicture(painter, QRectF(rect()).adjusted(m_padding.width(), m_padding.height(),
                                                              -m_padding.width(), -m_padding.height()));
         return;

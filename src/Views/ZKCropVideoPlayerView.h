@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Media/LSMediaTypes.h"
 #include "RAZedIruvIvizor/ZKAVURLAsset.h"
 #include "Views/P_ZKCropVideoView.h"
 #include "Views/XeeTool.h"
@@ -99,7 +100,7 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    bool handlesMouse() const { return eumPlayerMode != 0 && eumCropType != 0; }
+    bool handlesMouse() const { return eumPlayerMode != 0 && eumCropType != CropTypeNone; }
     void reportCropArea(const QRectF& rect);
     void applyCursor(Qt::CursorShape shape);
     // The video of the player view below, when it has changed since this

@@ -2,6 +2,7 @@
 
 #include "Formats/FormatUtils.h"
 #include "Media/LSMedia.h"
+#include "Platform/AlertPanel.h"
 #include "Platform/Localizable.h"
 #include "Platform/UserDefaults.h"
 #include "Settings/SettingsKeys.h"
@@ -12,7 +13,6 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardItemModel>
@@ -21,12 +21,6 @@
 #include <cmath>
 
 namespace {
-
-ZKFmtSettingsViewCtl::AlertHandler& alertHandler()
-{
-    static ZKFmtSettingsViewCtl::AlertHandler handler;
-    return handler;
-}
 
 // Selects the entry with exactly this text, or shows the text with no entry
 // selected when the list does not hold it.
@@ -84,24 +78,14 @@ ZKFmtSettingsViewCtl::ZKFmtSettingsViewCtl(Presentation presentation, QWidget* p
 
 ZKFmtSettingsViewCtl::~ZKFmtSettingsViewCtl() = default;
 
-void ZKFmtSettingsViewCtl::setAlertHandler(AlertHandler handler)
-{
-    alertHandler() = std::move(handler);
-}
-
 void ZKFmtSettingsViewCtl::showAlert(const QString& title, const QString& message, const QString& button)
 {
-    if (alertHandler()) {
-        alertHandler()(this, title, message, button);
-        return;
-    }
-    QMessageBox box(this);
-    box.setIcon(QMessageBox::Warning);
-    box.setWindowTitle(title);
-    box.setText(title);
-    box.setInformativeText(message);
-    box.addButton(button, QMessageBox::AcceptRole);
-    box.exec();
+    AlertRequest request;
+    request.title = title;
+    request.message = message;
+    request.defaultButton = button;
+    request.window = this;
+    AlertPanel::runModal(request);
 }
 
 void ZKFmtSettingsViewCtl::awakeFromNib()
@@ -258,7 +242,7 @@ void ZKFmtSettingsViewCtl::flushFmtMenuWithMeidaType(int mediaType)
             m_fmtMenuModel->appendRow(item);
         }
     };
-    if (mediaType == 0) {
+    if (mediaType == MediaTypeVideo) {
         addGroup(tr("Devices"), catalogue.aryDevices());
         m_fmtMenuModel->appendRow(FmtMenu::separatorItem());
         addGroup(tr("Video Formats"), catalogue.aryVideoFmts());

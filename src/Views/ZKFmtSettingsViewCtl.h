@@ -78,12 +78,6 @@ public:
     // The catalogue profile of that entry; empty when it has none.
     QVariantMap selectedProfile() const;
 
-    // Modal alerts go through one hook so that tests can answer them
-    // without a person; the default shows a message box over the panel.
-    using AlertHandler
-        = std::function<void(QWidget* parent, const QString& title, const QString& message, const QString& button)>;
-    static void setAlertHandler(AlertHandler handler);
-
     // The sheet takes a profile pick first: true means it handled the pick
     // itself and the panel loads nothing.
     void setFormatPickHandler(std::function<bool(const QString& title)> handler) { m_pickHandler = std::move(handler); }

@@ -136,7 +136,7 @@ QString ZKTableCellView::notesText(const LSMedia& m)
     if (!audio && m.eumVRateMode == VRateModeQuality && VideoRateControl::qualityScaleFor(m.vOVCodecName))
         notes += tr("Estimate file Size : depends on content");
     else
-        notes += tr("Estimate file Size : %1 MB").arg(QString::asprintf("%.2f", megabytes));
+        notes += tr("Estimate file Size : %1 MB").arg(GlobalFun::getMegabytesString(megabytes, 2));
     const QString tracks = trackNote(m);
     if (!tracks.isEmpty())
         notes += QLatin1Char('\n') + tracks;
@@ -253,7 +253,7 @@ void ZKTableCellView::drawThumbnail(QPainter* p, const QRect& rect, const LSMedi
     p->save();
     p->setClipPath(clip);
     const QImage& image = m.imgThumbnail;
-    if (m.mediaType == 1 && !image.isNull()) {
+    if (m.isAudioOnly() && !image.isNull()) {
         // The audio picture is a tile of its own: no frame behind it.
         p->setClipping(false);
         const int side = rect.height();

@@ -538,7 +538,7 @@ void applyOptions(const Options& o, LSMedia& m)
         m.dTrimLength = length;
     }
 
-    const bool hasPicture = m.mediaType != 1 && m.pixWidth > 0 && m.pixHeight > 0;
+    const bool hasPicture = !m.isAudioOnly() && m.pixWidth > 0 && m.pixHeight > 0;
     // Without a picture there is nothing to crop or mark; the file is still
     // converted, so that one option can serve a mixed list.
     if ((o.crop || o.cropAuto || o.watermarkText || o.watermarkImagePath) && !hasPicture)
@@ -578,7 +578,7 @@ void applyOptions(const Options& o, LSMedia& m)
 // false when the bars could not be looked for (the file is left out).
 bool cropAway(const QString& file, LSMedia& m)
 {
-    if (m.mediaType == 1 || m.pixWidth <= 0 || m.pixHeight <= 0)
+    if (m.isAudioOnly() || m.pixWidth <= 0 || m.pixHeight <= 0)
         return true;
     const CropDetector::Result result = CropDetector::detect(m);
     switch (result.kind) {

@@ -86,9 +86,9 @@ protected:
 TEST_F(PlayerTest, StartsPlayingByItselfAndAdvances)
 {
     auto player = ZKAVPlayer::playerWithPlayerItem(itemFor(grayClip()));
-    EXPECT_EQ(player->playbackState(), ZKAVPlayer::StatePlaying);
+    EXPECT_EQ(player->playbackState(), PlaybackStatePlaying);
     ASSERT_TRUE(waitUntil([&] { return frameIndex(player->curDisplayingImage()) >= 5; }));
-    EXPECT_EQ(player->playbackState(), ZKAVPlayer::StatePlaying);
+    EXPECT_EQ(player->playbackState(), PlaybackStatePlaying);
     EXPECT_GT(player->currentPlaybackTime(), 0.0);
     EXPECT_FALSE(player->isPlayFinished());
     EXPECT_TRUE(player->hasVideo());
@@ -115,7 +115,7 @@ TEST_F(PlayerTest, SeekShowsExactlyTheFrameOnScreenAtTheTarget)
         EXPECT_EQ(frameIndex(player->curDisplayingImage()), c.frame) << "seek to " << c.target;
         EXPECT_NEAR(player->displayedFrameTime(), c.frame / kFps, 1e-6) << c.target;
         EXPECT_DOUBLE_EQ(player->currentPlaybackTime(), c.target);
-        EXPECT_EQ(player->playbackState(), ZKAVPlayer::StatePaused);
+        EXPECT_EQ(player->playbackState(), PlaybackStatePaused);
     }
 }
 
@@ -136,17 +136,17 @@ TEST_F(PlayerTest, PauseHoldsTheTimeAndThePicture)
     auto player = ZKAVPlayer::playerWithPlayerItem(itemFor(grayClip()));
     ASSERT_TRUE(waitUntil([&] { return frameIndex(player->curDisplayingImage()) >= 3; }));
     player->pause();
-    EXPECT_EQ(player->playbackState(), ZKAVPlayer::StatePaused);
+    EXPECT_EQ(player->playbackState(), PlaybackStatePaused);
     const double t = player->currentPlaybackTime();
     const int frame = frameIndex(player->curDisplayingImage());
     TestSupport::pumpEvents(150);
     EXPECT_DOUBLE_EQ(player->currentPlaybackTime(), t);
     EXPECT_EQ(frameIndex(player->curDisplayingImage()), frame);
     player->togglePlayPause();
-    EXPECT_EQ(player->playbackState(), ZKAVPlayer::StatePlaying);
+    EXPECT_EQ(player->playbackState(), PlaybackStatePlaying);
     ASSERT_TRUE(waitUntil([&] { return frameIndex(player->curDisplayingImage()) > frame; }));
     player->togglePlayPause();
-    EXPECT_EQ(player->playbackState(), ZKAVPlayer::StatePaused);
+    EXPECT_EQ(player->playbackState(), PlaybackStatePaused);
 }
 
 TEST_F(PlayerTest, AfterStopRefreshTimerNothingMoves)
@@ -154,7 +154,7 @@ TEST_F(PlayerTest, AfterStopRefreshTimerNothingMoves)
     auto player = ZKAVPlayer::playerWithPlayerItem(itemFor(grayClip()));
     ASSERT_TRUE(waitUntil([&] { return frameIndex(player->curDisplayingImage()) >= 2; }));
     player->stopRefreshTimer();
-    EXPECT_EQ(player->playbackState(), ZKAVPlayer::StatePaused);
+    EXPECT_EQ(player->playbackState(), PlaybackStatePaused);
     const double t = player->currentPlaybackTime();
     const int frame = frameIndex(player->curDisplayingImage());
     TestSupport::pumpEvents(120);
@@ -191,7 +191,7 @@ TEST_F(PlayerTest, PlayingToTheEndFinishesOnTheLastFrame)
     player->seekto(3.5);
     player->play();
     ASSERT_TRUE(waitUntil([&] { return player->isPlayFinished(); }));
-    EXPECT_EQ(player->playbackState(), ZKAVPlayer::StateStopped);
+    EXPECT_EQ(player->playbackState(), PlaybackStateStopped);
     EXPECT_NEAR(player->currentPlaybackTime(), 4.0, 0.05);
     EXPECT_EQ(frameIndex(player->curDisplayingImage()), kFrames - 1);
     TestSupport::pumpEvents(50);
@@ -200,7 +200,7 @@ TEST_F(PlayerTest, PlayingToTheEndFinishesOnTheLastFrame)
     // Play after the end starts over from the beginning.
     player->play();
     EXPECT_FALSE(player->isPlayFinished());
-    EXPECT_EQ(player->playbackState(), ZKAVPlayer::StatePlaying);
+    EXPECT_EQ(player->playbackState(), PlaybackStatePlaying);
     ASSERT_TRUE(waitUntil([&] { return !player->isSeeking(); }));
     EXPECT_LT(frameIndex(player->curDisplayingImage()), 10);
 }
@@ -213,7 +213,7 @@ TEST_F(PlayerTest, AfterTheEndASeekWaitsPausedThere)
     ASSERT_TRUE(waitUntil([&] { return player->isPlayFinished(); }));
     player->seekto(1.0);
     EXPECT_FALSE(player->isPlayFinished());
-    EXPECT_EQ(player->playbackState(), ZKAVPlayer::StatePaused);
+    EXPECT_EQ(player->playbackState(), PlaybackStatePaused);
     ASSERT_TRUE(waitUntil([&] { return !player->isSeeking(); }));
     EXPECT_EQ(frameIndex(player->curDisplayingImage()), 25);
     // Pausing a finished player keeps it paused at the end.
@@ -221,7 +221,7 @@ TEST_F(PlayerTest, AfterTheEndASeekWaitsPausedThere)
     player->play();
     ASSERT_TRUE(waitUntil([&] { return player->isPlayFinished(); }));
     player->pause();
-    EXPECT_EQ(player->playbackState(), ZKAVPlayer::StatePaused);
+    EXPECT_EQ(player->playbackState(), PlaybackStatePaused);
     EXPECT_FALSE(player->isPlayFinished());
 }
 
@@ -245,19 +245,19 @@ TEST_F(PlayerTest, StopLetsTheFileGoAndPlayStartsOver)
     player->seekto(2.0);
     ASSERT_TRUE(waitUntil([&] { return !player->isSeeking(); }));
     player->stop();
-    EXPECT_EQ(player->playbackState(), ZKAVPlayer::StateStopped);
+    EXPECT_EQ(player->playbackState(), PlaybackStateStopped);
     EXPECT_FALSE(player->isPlayFinished());
     EXPECT_TRUE(player->curDisplayingImage().isNull());
     EXPECT_DOUBLE_EQ(player->currentPlaybackTime(), 0.0);
     player->play();
-    EXPECT_EQ(player->playbackState(), ZKAVPlayer::StatePlaying);
+    EXPECT_EQ(player->playbackState(), PlaybackStatePlaying);
     ASSERT_TRUE(waitUntil([&] { return !player->curDisplayingImage().isNull(); }));
     EXPECT_LT(frameIndex(player->curDisplayingImage()), 10);
 
     // A seek while stopped opens the item again, paused on that frame.
     player->stop();
     player->seekto(1.2);
-    EXPECT_EQ(player->playbackState(), ZKAVPlayer::StatePaused);
+    EXPECT_EQ(player->playbackState(), PlaybackStatePaused);
     ASSERT_TRUE(waitUntil([&] { return !player->isSeeking(); }));
     EXPECT_EQ(frameIndex(player->curDisplayingImage()), 30);
 }
@@ -266,16 +266,16 @@ TEST_F(PlayerTest, ReplacingTheItemPlaysTheNewOne)
 {
     auto player = pausedGrayPlayer();
     player->replaceCurrentItemWithPlayerItem(itemFor(TestMedia::counterClip()));
-    EXPECT_EQ(player->playbackState(), ZKAVPlayer::StatePlaying);
+    EXPECT_EQ(player->playbackState(), PlaybackStatePlaying);
     ASSERT_TRUE(waitUntil([&] { return player->curDisplayingImage().size() == QSize(320, 240); }));
     EXPECT_EQ(player->presentationSize(), QSizeF(320, 240));
 
     player->replaceCurrentItemWithPlayerItem(nullptr);
-    EXPECT_EQ(player->playbackState(), ZKAVPlayer::StateNone);
+    EXPECT_EQ(player->playbackState(), PlaybackStateNone);
     EXPECT_TRUE(player->curDisplayingImage().isNull());
     player->play();
     player->seekto(1);
-    EXPECT_EQ(player->playbackState(), ZKAVPlayer::StateNone);
+    EXPECT_EQ(player->playbackState(), PlaybackStateNone);
 }
 
 TEST_F(PlayerTest, AnItemWithoutProbingStillPlays)
@@ -292,7 +292,7 @@ TEST_F(PlayerTest, AFileThatCannotBeOpenedLeavesNothingLoaded)
 {
     for (const QString& path : {TestMedia::nonMedia(), QStringLiteral("/nonexistent/file.mp4")}) {
         auto player = ZKAVPlayer::playerWithPlayerItem(ZKAVPlayerItem::playerItemWithPath(path));
-        ASSERT_TRUE(waitUntil([&] { return player->playbackState() == ZKAVPlayer::StateNone; })) << path.toStdString();
+        ASSERT_TRUE(waitUntil([&] { return player->playbackState() == PlaybackStateNone; })) << path.toStdString();
         EXPECT_TRUE(player->curDisplayingImage().isNull());
         EXPECT_FALSE(player->isPlayFinished());
     }
@@ -307,14 +307,14 @@ TEST_F(PlayerTest, SoundOnlyItemsPlayWithTheirCoverOrNoPicture)
     };
     for (const Case& c : {Case{TestMedia::audioOnly(), QSize(0, 0)}, Case{TestMedia::audioWithCover(), QSize(200, 200)}}) {
         auto player = ZKAVPlayer::playerWithPlayerItem(itemFor(c.path));
-        EXPECT_EQ(player->playbackState(), ZKAVPlayer::StatePlaying);
+        EXPECT_EQ(player->playbackState(), PlaybackStatePlaying);
         EXPECT_FALSE(player->hasVideo());
         ASSERT_TRUE(waitUntil([&] { return player->currentPlaybackTime() > 0.2; })) << c.path.toStdString();
         EXPECT_EQ(player->curDisplayingImage().size(), c.picture);
         player->seekto(1.7);
         EXPECT_FALSE(player->isSeeking());
         ASSERT_TRUE(waitUntil([&] { return player->isPlayFinished(); }));
-        EXPECT_EQ(player->playbackState(), ZKAVPlayer::StateStopped);
+        EXPECT_EQ(player->playbackState(), PlaybackStateStopped);
         EXPECT_NEAR(player->currentPlaybackTime(), 2.0, 0.1);
     }
 }
@@ -337,7 +337,7 @@ TEST_F(PlayerTest, VolumeIsKeptOnTheZeroTo128Scale)
         player->setVolume(given);
         EXPECT_DOUBLE_EQ(player->volume(), kept) << given;
     }
-    EXPECT_EQ(player->playbackState(), ZKAVPlayer::StateNone);
+    EXPECT_EQ(player->playbackState(), PlaybackStateNone);
 }
 
 // With sound allowed the player uses whatever device the machine has; on a

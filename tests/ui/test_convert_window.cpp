@@ -1,6 +1,7 @@
 // The conversion queue window driving real runs of short generated clips,
 // with the end-of-run services on a private bus with fakes.
 #include "support/FakeFfmpeg.h"
+#include "Platform/AlertPanel.h"
 #include "support/TestWait.h"
 #include "Common/WindowController/ConvertWndCtl.h"
 #include "Convert/ConvertOperation.h"
@@ -111,11 +112,14 @@ protected:
         };
         t.powerWarningMs = 400;
         ConvertWndCtl::setEndOfRunTargetsForTesting(t);
-        ConvertWndCtl::setAlertHandler(
-            [this](QWidget*, const QString& title, const QString& message, const QStringList& buttons) {
-                alerts.push_back({ title, message, buttons });
-                return alertAnswer;
-            });
+        AlertPanel::setResponder([this](const AlertRequest& r) {
+            QStringList buttons;
+            for (const QString& b : { r.defaultButton, r.alternateButton, r.otherButton })
+                if (!b.isEmpty())
+                    buttons << b;
+            alerts.push_back({ r.title, r.message, buttons });
+            return int(alertAnswer == 0 ? AlertDefaultReturn : AlertAlternateReturn);
+        });
 
         mainWindow = std::make_unique<QWidget>();
         mainWindow->resize(700, 500);
@@ -128,7 +132,7 @@ protected:
         delete ctl;
         mainWindow.reset();
         ConvertWndCtl::setEndOfRunTargetsForTesting({});
-        ConvertWndCtl::setAlertHandler({});
+        AlertPanel::setResponder({});
         ZKUtils::setFFMpegPathOverride(QString());
         if (feeder.state() != QProcess::NotRunning) {
             feeder.kill();

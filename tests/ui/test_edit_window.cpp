@@ -136,9 +136,10 @@ protected:
     void SetUp() override
     {
         LSMediaPlayer::setCropViewFactory(ZKCropVideoPlayerView::factory());
-        AlertPanel::setResponder([](const AlertRequest&) { return int(AlertDefaultReturn); });
-        m_previousAlert = GXTimeEditView::setAlertHandler(
-            [this](QWidget*, const QString& title, const QString&, const QString&) { alerts << title; });
+        AlertPanel::setResponder([this](const AlertRequest& r) {
+            alerts << r.title;
+            return int(AlertDefaultReturn);
+        });
         // Every drag step is far enough from the last one unless a test says otherwise.
         TCRWndController::setThrottleClock([this] { return m_clock += 10000; });
         main = std::make_unique<MainWndController>(nullptr, false);
@@ -151,7 +152,6 @@ protected:
         main.reset();
         TCRWndController::setThrottleClock({});
         TCRWndController::setPictureChooser({});
-        GXTimeEditView::setAlertHandler(m_previousAlert);
         AlertPanel::setResponder({});
         LSMediaPlayer::setCropViewFactory({});
     }
@@ -179,9 +179,6 @@ protected:
     std::unique_ptr<TCRWndController> ctl;
     QStringList alerts;
     int64_t m_clock = 0;
-
-private:
-    GXTimeEditView::AlertHandler m_previousAlert;
 };
 
 // ---------------------------------------------------------------- showing

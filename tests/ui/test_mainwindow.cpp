@@ -872,9 +872,8 @@ TEST_F(MainWindow, QuitWhileTheQueueWindowIsUpAsksTheQuitQuestion)
     EXPECT_TRUE(queue->isRunning());
     EXPECT_EQ(window->aryMedias()[0]->cvtState(), CvtStateConverting);
 
-    ConvertWndCtl::setAlertHandler([](QWidget*, const QString&, const QString&, const QStringList&) { return 0; });
+    answer = AlertDefaultReturn; // "OK": stop
     QTest::mouseClick(queue->stopButton(), Qt::LeftButton);
-    ConvertWndCtl::setAlertHandler({});
     ZKUtils::setFFMpegPathOverride(QString());
     EXPECT_FALSE(queue->isRunning());
     EXPECT_TRUE(waitFor([queue] { return queue->queueConvertTask().operationCount() == 0; }));

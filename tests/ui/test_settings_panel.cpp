@@ -1,3 +1,4 @@
+#include "Platform/AlertPanel.h"
 #include "Formats/FormatUtils.h"
 #include "Media/LSMedia.h"
 #include "Platform/NotificationCenter.h"
@@ -174,14 +175,15 @@ class SettingsPanel : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ZKFmtSettingsViewCtl::setAlertHandler([this](QWidget*, const QString& t, const QString& m, const QString& b) {
-            alerts.push_back({ t, m, b });
+        AlertPanel::setResponder([this](const AlertRequest& r) {
+            alerts.push_back({ r.title, r.message, r.defaultButton });
+            return int(AlertDefaultReturn);
         });
         panel = std::make_unique<ZKFmtSettingsViewCtl>();
         panel->setDelegate(&delegate);
         QObject::connect(panel.get(), &ZKFmtSettingsViewCtl::settingsDidChanged, [this] { ++signals_; });
     }
-    void TearDown() override { ZKFmtSettingsViewCtl::setAlertHandler({}); }
+    void TearDown() override { AlertPanel::setResponder({}); }
 
     std::vector<Alert> alerts;
     CountingDelegate delegate;
@@ -769,8 +771,9 @@ class SettingsSheet : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ZKFmtSettingsViewCtl::setAlertHandler([this](QWidget*, const QString& t, const QString& m, const QString& b) {
-            alerts.push_back({ t, m, b });
+        AlertPanel::setResponder([this](const AlertRequest& r) {
+            alerts.push_back({ r.title, r.message, r.defaultButton });
+            return int(AlertDefaultReturn);
         });
         sheet = std::make_unique<FormatSettingWndCtl>(&owner);
         list.sheet = sheet.get();
@@ -780,7 +783,7 @@ protected:
             { AppDefaultVideoCodecNameKey1, AppDefaultAudioCodecNameKey1, Default_Profile_key, UseIBooksAuthor })
             d.removeObjectForKey(k);
     }
-    void TearDown() override { ZKFmtSettingsViewCtl::setAlertHandler({}); }
+    void TearDown() override { AlertPanel::setResponder({}); }
 
     QWidget owner;
     std::vector<Alert> alerts;

@@ -1,6 +1,8 @@
 // The hours-minutes-seconds field and the plain time display: showing,
 // reading, and the editing protocol with its reject alert, driven with
 // key and mouse events in a shown window.
+#include "App/AlertPresenter.h"
+#include "Platform/AlertPanel.h"
 #include "Settings/GlobalResources.h"
 #include "Views/GXTimeEditView.h"
 #include "Views/TimeEditView.h"
@@ -52,17 +54,14 @@ class TimeFieldTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_previous = GXTimeEditView::setAlertHandler(
-            [this](QWidget*, const QString& title, const QString& message, const QString& button) {
-                alerts.push_back({title, message, button});
-            });
+        AlertPanel::setResponder([this](const AlertRequest& r) {
+            alerts.push_back({r.title, r.message, r.defaultButton});
+            return int(AlertDefaultReturn);
+        });
     }
-    void TearDown() override { GXTimeEditView::setAlertHandler(m_previous); }
+    void TearDown() override { AlertPanel::setResponder({}); }
 
     std::vector<Alert> alerts;
-
-private:
-    GXTimeEditView::AlertHandler m_previous;
 };
 
 // A window with a time field and a button to click away to.
@@ -127,6 +126,8 @@ TEST_F(TimeFieldTest, ShowsWholeSecondsAsTwoDigitParts)
     const Case cases[] = {
         {3725.9, "01", "02", "05"}, {0, "00", "00", "00"}, {59.99, "00", "00", "59"},
         {3600, "01", "00", "00"}, {360000, "100", "00", "00"},
+        // As every time text: a time before zero shows as zero.
+        {-5, "00", "00", "00"}, {-3725.9, "00", "00", "00"},
     };
     for (const Case& c : cases) {
         GXTimeEditView view;
@@ -326,6 +327,9 @@ TEST_F(TimeFieldTest, Screenshots)
 
 TEST(TimeFieldMessageBox, TheDefaultAlertIsAModalBoxAndAClickedButtonStillWorks)
 {
+    // The program's own alert panel: a message box over the window.
+    installWidgetAlertPresenter();
+    struct Uninstall { ~Uninstall() { AlertPanel::setPresenter({}); } } uninstall;
     QWidget window;
     auto* layout = new QHBoxLayout(&window);
     auto* field = new GXTimeEditView;

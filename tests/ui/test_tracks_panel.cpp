@@ -1,5 +1,6 @@
 // The settings panel's "Tracks" box: clicks on its check boxes and its
 // default audio list reach the item and the converted file.
+#include "Platform/AlertPanel.h"
 #include "Convert/ConvertOperation.h"
 #include "Formats/FormatUtils.h"
 #include "Media/LSMedia.h"
@@ -216,8 +217,10 @@ TEST(TracksPanel, TheNoteSaysWhatTheOutputCannotHold)
 TEST(TracksPanel, CopyIsOfferedWhereTheOutputHoldsTheCodecAndRefusedWithACrop)
 {
     std::vector<QString> alerts;
-    ZKFmtSettingsViewCtl::setAlertHandler(
-        [&alerts](QWidget*, const QString&, const QString& message, const QString&) { alerts.push_back(message); });
+    AlertPanel::setResponder([&alerts](const AlertRequest& r) {
+        alerts.push_back(r.message);
+        return int(AlertDefaultReturn);
+    });
     ZKFmtSettingsViewCtl panel;
     panel.resize(640, 560);
     panel.show();
@@ -272,5 +275,5 @@ TEST(TracksPanel, CopyIsOfferedWhereTheOutputHoldsTheCodecAndRefusedWithACrop)
     EXPECT_EQ(alerts.back(), QStringLiteral("The video cannot be copied with a crop: cropping needs it encoded."));
     EXPECT_EQ(cropped->vOVCodecName, before);
     EXPECT_NE(panel.pCombVCodec->currentData().toString(), QStringLiteral("copy"));
-    ZKFmtSettingsViewCtl::setAlertHandler({});
+    AlertPanel::setResponder({});
 }

@@ -4,6 +4,7 @@
 #include "Convert/ScriptBridgeHelper.h"
 #include "Convert/ZKLocalNotificationMgr.h"
 #include "Media/LSMedia.h"
+#include "Platform/AlertPanel.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/Workspace.h"
@@ -36,41 +37,10 @@ QPointer<ConvertWndCtl>& sharedPointer()
     return shared;
 }
 
-int showMessageBox(QWidget* parent, const QString& title, const QString& message, const QStringList& buttons)
-{
-    QMessageBox box(parent);
-    box.setWindowTitle(title);
-    box.setText(message);
-    QList<QAbstractButton*> made;
-    for (int i = 0; i < buttons.size(); ++i) {
-        QPushButton* b = box.addButton(buttons.at(i), i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
-        if (i == 0)
-            box.setDefaultButton(b);
-        made << b;
-    }
-    box.exec();
-    const qsizetype index = made.indexOf(box.clickedButton());
-    return index < 0 ? int(buttons.size()) - 1 : int(index);
-}
-
-ConvertWndCtl::AlertHandler& alertHandler()
-{
-    static ConvertWndCtl::AlertHandler handler = showMessageBox;
-    return handler;
-}
-
 ConvertWndCtl::EndOfRunTargets& targets()
 {
     static ConvertWndCtl::EndOfRunTargets t;
     return t;
-}
-
-// The quit and stop confirmation: true for "OK".
-bool confirmUnfinished(QWidget* parent)
-{
-    const QString title = ConvertWndCtl::tr("Alert");
-    const QString message = ConvertWndCtl::tr("Some task is not completed! Sure to quit?");
-    return alertHandler()(parent, title, message, { ConvertWndCtl::tr("OK"), ConvertWndCtl::tr("Cancel") }) == 0;
 }
 
 bool openFolder(const QString& folder)
@@ -119,9 +89,15 @@ bool ConvertWndCtl::confirmQuitIfBusy(QWidget* parent)
     return confirmUnfinished(parent);
 }
 
-void ConvertWndCtl::setAlertHandler(AlertHandler handler)
+bool ConvertWndCtl::confirmUnfinished(QWidget* parent)
 {
-    alertHandler() = handler ? std::move(handler) : AlertHandler(showMessageBox);
+    AlertRequest request;
+    request.title = tr("Alert");
+    request.message = tr("Some task is not completed! Sure to quit?");
+    request.defaultButton = tr("OK");
+    request.alternateButton = tr("Cancel");
+    request.window = parent;
+    return AlertPanel::runModal(request) == AlertDefaultReturn;
 }
 
 void ConvertWndCtl::setEndOfRunTargetsForTesting(const EndOfRunTargets& t)

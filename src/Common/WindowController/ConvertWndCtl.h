@@ -47,6 +47,8 @@ public:
     // The application's quit check: true when it may quit now. With jobs
     // still queued it asks ("OK" quits, "Cancel" keeps running).
     static bool confirmQuitIfBusy(QWidget* parent);
+    // The question itself, asked over parent through AlertPanel: true for "OK".
+    static bool confirmUnfinished(QWidget* parent);
 
     OperationQueue& queueConvertTask() { return m_queue; }
 
@@ -84,12 +86,6 @@ public:
     // The job of a row for the whole run (it stays after it has finished);
     // nullptr when none.
     std::shared_ptr<ConvertOperation> jobOfRow(int row) const;
-
-    // Modal alerts: returns the index of the button chosen (0 is the default).
-    using AlertHandler
-        = std::function<int(QWidget* parent, const QString& title, const QString& message, const QStringList& buttons)>;
-    // Tests answer the alerts here; an empty handler restores the message box.
-    static void setAlertHandler(AlertHandler handler);
 
     // Where the end of a run goes; tests put fakes in place. Unset members
     // mean the session bus, the system bus, the workspace's folder opener

@@ -487,7 +487,7 @@ void MainWndController::refreshPlaceholders()
             rows += row(tr("Folder"), QDir::toNativeSeparators(QFileInfo(item->filePath).absolutePath()));
             rows += row(tr("Format"), item->formatName);
             rows += row(tr("Duration"), GlobalFun::getTimeStringBySecond(item->duration));
-            if (item->mediaType != 1)
+            if (!item->isAudioOnly())
                 rows += row(tr("Video"), QStringLiteral("%1, %2×%3, %4 fps")
                                              .arg(item->videoCodecName).arg(item->pixWidth).arg(item->pixHeight)
                                              .arg(QString::asprintf("%.2f", item->videoFps)));

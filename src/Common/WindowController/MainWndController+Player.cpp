@@ -156,9 +156,9 @@ void MainWndController::showInBoxPlayer(QWidget* content)
     stack->setCurrentWidget(content);
 }
 
-int MainWndController::playbackState() const
+PlaybackState MainWndController::playbackState() const
 {
-    return m_pMediaPlayer ? m_pMediaPlayer->playbackState() : 0;
+    return m_pMediaPlayer ? m_pMediaPlayer->playbackState() : PlaybackStateNone;
 }
 
 void MainWndController::playMedia(const LSMediaPtr& media)
@@ -173,7 +173,7 @@ void MainWndController::playMedia(const LSMediaPtr& media)
         m_pMediaPlayer = std::make_unique<LSMediaPlayer>();
     // The picture carries the watermark the conversion burns in; an item put
     // back from the saved list has its overlay made here, as the job does.
-    if (media->mediaType == 0 && media->resultWaterMarkImg.isNull() && media->hasWaterMark())
+    if (!media->isAudioOnly() && media->resultWaterMarkImg.isNull() && media->hasWaterMark())
         media->buildWatermarkImage();
     m_pMediaPlayer->setPlayerMode(0);
     m_pMediaPlayer->flushPlayerWithMedia(media);
@@ -192,7 +192,7 @@ void MainWndController::playMedia(const LSMediaPtr& media)
         showInBoxPlayer(view);
     }
 
-    const bool hasPicture = media->mediaType != 1;
+    const bool hasPicture = !media->isAudioOnly();
     m_btnSnapShot->setEnabled(hasPicture);
     m_playerCtlWnd->btnSnapShotFull()->setEnabled(hasPicture);
 
@@ -222,12 +222,12 @@ void MainWndController::togglePlayDown()
     m_pMedia = selectedItem();
     if (!m_pMedia)
         return;
-    const int state = playbackState();
-    if (m_pMediaPlayer && state != 0 && state != 3) {
+    const PlaybackState state = playbackState();
+    if (m_pMediaPlayer && state != PlaybackStateNone && state != PlaybackStateStopped) {
         m_preview->togglePlay();
         refreshPlayBtnState();
         // Playing again in full screen: the panel goes away after a while.
-        if (m_isInFullscreenMode && playbackState() == 1)
+        if (m_isInFullscreenMode && playbackState() == PlaybackStatePlaying)
             m_timerDeactive->start();
         return;
     }
@@ -238,8 +238,8 @@ void MainWndController::menuPlayDown()
 {
     // The item reads "Pause" while playing and pauses then; otherwise the
     // selected item plays from its trim start.
-    const int state = playbackState();
-    if (m_pMediaPlayer && state != 0 && state != 3 && m_pMedia == selectedItem()) {
+    const PlaybackState state = playbackState();
+    if (m_pMediaPlayer && state != PlaybackStateNone && state != PlaybackStateStopped && m_pMedia == selectedItem()) {
         togglePlayDown();
         return;
     }
@@ -340,7 +340,7 @@ void MainWndController::stopPlayer(bool keepView)
 
 void MainWndController::refreshPlayBtnState()
 {
-    const bool playing = m_pMediaPlayer && playbackState() == 1;
+    const bool playing = m_pMediaPlayer && playbackState() == PlaybackStatePlaying;
     for (QToolButton* button : {m_btnPlayPause, m_playerCtlWnd->btnPlayPauseFull()}) {
         if (playing)
             setButtonImage(button, QStringLiteral("PauseNormal"), QStringLiteral("PauseHigh"), QStringLiteral("pause"));
@@ -352,7 +352,7 @@ void MainWndController::refreshPlayBtnState()
 
 void MainWndController::updateMenuWithWillPopup()
 {
-    m_menuPlayItem->setText(playbackState() == 1 ? tr("Pause") : tr("Play"));
+    m_menuPlayItem->setText(playbackState() == PlaybackStatePlaying ? tr("Pause") : tr("Play"));
 }
 
 // ------------------------------------------------------------ seeking ----
@@ -444,8 +444,8 @@ void MainWndController::fullscreenDown()
         exitFullscreen();
         return;
     }
-    const int state = playbackState();
-    if (!m_pMediaPlayer || state == 0 || state == 3)
+    const PlaybackState state = playbackState();
+    if (!m_pMediaPlayer || state == PlaybackStateNone || state == PlaybackStateStopped)
         return;
     enterFullscreen();
 }
@@ -532,7 +532,7 @@ void MainWndController::showFullControlView(bool show)
 void MainWndController::deactiveFired()
 {
     // While paused the panel stays.
-    if (playbackState() == 1)
+    if (playbackState() == PlaybackStatePlaying)
         showFullControlView(false);
 }
 
@@ -542,7 +542,7 @@ void MainWndController::mouseMovedOnPlayerView(LSAVPlayerActionView*, QMouseEven
         return;
     m_timerDeactive->stop();
     showFullControlView(true);
-    if (playbackState() == 1)
+    if (playbackState() == PlaybackStatePlaying)
         m_timerDeactive->start(kDeactiveIntervalMs);
 }
 
@@ -575,11 +575,11 @@ void MainWndController::snapShotDown()
 {
     if (!m_pMediaPlayer || !m_pMedia)
         return;
-    const int state = playbackState();
-    if (state == 0 || state == 3)
+    const PlaybackState state = playbackState();
+    if (state == PlaybackStateNone || state == PlaybackStateStopped)
         return;
     // Sound only, or no picture yet: there is nothing to save.
-    if (m_pMedia->mediaType == 1 || !m_pMediaPlayer->player() || !m_pMediaPlayer->player()->hasVideo())
+    if (m_pMedia->isAudioOnly() || !m_pMediaPlayer->player() || !m_pMediaPlayer->player()->hasVideo())
         return;
     const QByteArray data = m_pMediaPlayer->curDisplayingImageData();
     if (data.isEmpty())

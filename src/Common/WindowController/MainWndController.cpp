@@ -126,7 +126,7 @@ void MainWndController::awakeFromNib(bool withPanels)
         selectMediaAtIndex(row);
         // A preview that just followed the selection to this row is playing
         // it already; toggling now would pause it.
-        if (m_pMedia != before && playbackState() == 1)
+        if (m_pMedia != before && playbackState() == PlaybackStatePlaying)
             return;
         togglePlayDown();
     });
@@ -312,7 +312,7 @@ void MainWndController::notifyContentChange()
 
 void MainWndController::refreshSnapshotButtons()
 {
-    const bool showing = m_pMediaPlayer && m_pMedia && m_pMedia->mediaType != 1 && mediasCount() > 0
+    const bool showing = m_pMediaPlayer && m_pMedia && !m_pMedia->isAudioOnly() && mediasCount() > 0
         && (m_isInFullscreenMode || boxPlayerContent() != m_playerStopedView);
     if (m_btnSnapShot)
         m_btnSnapShot->setEnabled(showing);
@@ -342,8 +342,8 @@ void MainWndController::tableViewSelectionDidChange()
     const LSMediaPtr item = selectedItem();
     showItemInPanels(item);
     // The preview follows the selection while something plays or is paused.
-    const int state = playbackState();
-    if (state != 0 && state != 3 && item != m_pMedia) {
+    const PlaybackState state = playbackState();
+    if (state != PlaybackStateNone && state != PlaybackStateStopped && item != m_pMedia) {
         stopPlayer(true);
         m_pMedia = item;
         playMedia(item);
@@ -664,7 +664,7 @@ void MainWndController::closeEvent(QCloseEvent* event)
 
 void MainWndController::windowWillClose()
 {
-    if (playbackState() == 1)
+    if (playbackState() == PlaybackStatePlaying)
         togglePlayDown();
     if (m_settingsHooks.saveSettinsToDefaults)
         m_settingsHooks.saveSettinsToDefaults();

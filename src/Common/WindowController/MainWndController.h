@@ -4,6 +4,7 @@
 #include "Media/LSMediaLoader.h"
 #include "Media/MediaListStore.h"
 #include "Media/ProbeGuard.h"
+#include "RAZedIruvIvizor/ZKAVPlaybackState.h"
 #include "Views/BaseSliderView.h"
 #include "Views/MyTableView.h"
 #include "Views/P_ZKPlayerViewAction.h"
@@ -214,8 +215,8 @@ public:
     // The snapshot file name for an output name and a slider value.
     static QString snapshotFileName(const QString& outFileName, double seconds);
 
-    // 0 and 3: nothing plays; 1 playing; 2 paused.
-    int playbackState() const;
+    // PlaybackStateNone or PlaybackStateStopped: nothing plays.
+    PlaybackState playbackState() const;
     LSMediaPtr pMedia() const { return m_pMedia; }
     void setPMedia(const LSMediaPtr& media) { m_pMedia = media; }
     LSMediaPlayer* mediaPlayer() const { return m_pMediaPlayer.get(); }

@@ -483,7 +483,7 @@ void TCRWndController::playbackDidReachEnd()
 
 void TCRWndController::updatePlayButton()
 {
-    const bool playing = m_pMediaPlayer && m_pMediaPlayer->playbackState() == 1;
+    const bool playing = m_pMediaPlayer && m_pMediaPlayer->playbackState() == PlaybackStatePlaying;
     m_btnPlay->setIcon(style()->standardIcon(playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
     m_btnPlay->setProperty("imageName", playing ? QStringLiteral("Pause_normal") : QStringLiteral("Play_normal"));
     m_btnPlay->setProperty("alternateImageName", playing ? QStringLiteral("Pause_down") : QStringLiteral("Play_down"));

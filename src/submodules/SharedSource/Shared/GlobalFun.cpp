@@ -12,6 +12,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -251,6 +252,16 @@ QString GlobalFun::getEstimateStrBySecond(double seconds)
     const int r = truncateToInt(x - 3600.0 * h);
     const char* minuteUnit = r > 119 ? "minites" : "minite";
     return QString::asprintf("%d %s %d %s remaining", h, hourUnit, r / 60, minuteUnit);
+}
+
+QString GlobalFun::getMegabytesString(double megabytes, int decimals)
+{
+    return QString::asprintf("%.*f", std::clamp(decimals, 0, 6), megabytes);
+}
+
+QString GlobalFun::getSizeStringByBytes(qint64 bytes, int decimals)
+{
+    return getMegabytesString(double(bytes) / 1000.0 / 1000.0, decimals) + QStringLiteral(" MB");
 }
 
 double GlobalFun::getSecondsByTimeString(const QString& text)

@@ -26,6 +26,10 @@ public:
     static QString getMMSSMSTimeStr(double seconds);         // "MM:SS.hh"
     static QString getEstimateStrBySecond(double seconds);   // "2 minites 30 seconds remaining"
     static double getSecondsByTimeString(const QString& text);
+    // Sizes, in decimal megabytes (1 MB = 1,000,000 bytes): the number with
+    // the decimals asked for ("2.88"), and a byte count as "1.2 MB".
+    static QString getMegabytesString(double megabytes, int decimals);
+    static QString getSizeStringByBytes(qint64 bytes, int decimals);
     static QString encodedURLParameterString(const QString& text);
 
     // Paths and files.
