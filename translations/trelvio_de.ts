@@ -595,11 +595,11 @@
     <name>RADavuraMacAppDelegate</name>
     <message>
         <source>Alert</source>
-        <translation>Hinweis</translation>
+        <translation type="vanished">Hinweis</translation>
     </message>
     <message>
         <source>Some task is not completed! Sure to quit?</source>
-        <translation>Einige Aufgaben sind nicht abgeschlossen! Wirklich beenden?</translation>
+        <translation type="vanished">Einige Aufgaben sind nicht abgeschlossen! Wirklich beenden?</translation>
     </message>
     <message>
         <source>OK</source>
@@ -607,14 +607,14 @@
     </message>
     <message>
         <source>Cancel</source>
-        <translation>Abbrechen</translation>
+        <translation type="vanished">Abbrechen</translation>
     </message>
     <message>
         <source>ffmpeg was not found</source>
         <translation>ffmpeg wurde nicht gefunden</translation>
     </message>
     <message>
-        <source>Trelvio 3 converts with the ffmpeg program, which is not installed or not on the search path. Install the &quot;ffmpeg&quot; package with your distribution's package manager, then start Trelvio 3 again.</source>
+        <source>Trelvio 3 converts with the ffmpeg program, which is not installed or not on the search path. Install the &quot;ffmpeg&quot; package with your distribution&apos;s package manager, then start Trelvio 3 again.</source>
         <translation>Trelvio 3 konvertiert mit dem Programm ffmpeg, das nicht installiert ist oder nicht im Suchpfad liegt. Installieren Sie das Paket „ffmpeg“ mit der Paketverwaltung Ihrer Distribution und starten Sie Trelvio 3 dann neu.</translation>
     </message>
 </context>
@@ -844,6 +844,46 @@
         <source>Pause</source>
         <translation>Pause</translation>
     </message>
+    <message>
+        <source>The crop cannot be used</source>
+        <translation>Der Zuschnitt kann nicht verwendet werden</translation>
+    </message>
+    <message>
+        <source>The watermark cannot be used</source>
+        <translation>Das Wasserzeichen kann nicht verwendet werden</translation>
+    </message>
+    <message>
+        <source>Automatic</source>
+        <translation>Automatisch</translation>
+    </message>
+    <message>
+        <source>Always</source>
+        <translation>Immer</translation>
+    </message>
+    <message>
+        <source>Never</source>
+        <translation>Nie</translation>
+    </message>
+    <message>
+        <source>Automatic deinterlaces a source whose picture is interlaced</source>
+        <translation>Automatisch entfernt den Zeilensprung einer Quelle, deren Bild im Zeilensprungverfahren vorliegt</translation>
+    </message>
+    <message>
+        <source>Deinterlace:</source>
+        <translation>Zeilensprung entfernen:</translation>
+    </message>
+    <message>
+        <source>The source is interlaced, top field first.</source>
+        <translation>Die Quelle hat Zeilensprung, oberes Halbbild zuerst.</translation>
+    </message>
+    <message>
+        <source>The source is interlaced, bottom field first.</source>
+        <translation>Die Quelle hat Zeilensprung, unteres Halbbild zuerst.</translation>
+    </message>
+    <message>
+        <source>The source is progressive.</source>
+        <translation>Die Quelle ist progressiv.</translation>
+    </message>
 </context>
 <context>
     <name>UnfinishedConversions</name>
@@ -972,6 +1012,17 @@
     <message>
         <source>A media converter for video and audio files.</source>
         <translation>Ein Medienkonverter für Video- und Audiodateien.</translation>
+    </message>
+</context>
+<context>
+    <name>ZKConvertItemCell</name>
+    <message>
+        <source>Estimating…</source>
+        <translation>Wird geschätzt…</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
     </message>
 </context>
 <context>
@@ -1134,11 +1185,36 @@
     </message>
     <message>
         <source>%1 %2: %3</source>
+        <extracomment>&quot;Audio 2: ac3, fra, 6 channels&quot;</extracomment>
         <translation>%1 %2: %3</translation>
     </message>
     <message>
         <source>Subtitle</source>
         <translation>Untertitel</translation>
+    </message>
+    <message>
+        <source>Quality</source>
+        <translation>Qualität</translation>
+    </message>
+    <message>
+        <source>smaller file</source>
+        <translation>kleinere Datei</translation>
+    </message>
+    <message>
+        <source>better picture</source>
+        <translation>besseres Bild</translation>
+    </message>
+    <message>
+        <source>Size (MB)</source>
+        <translation>Größe (MB)</translation>
+    </message>
+    <message>
+        <source>Target size in megabytes</source>
+        <translation>Zielgröße in Megabyte</translation>
+    </message>
+    <message>
+        <source>This codec has no quality scale</source>
+        <translation>Dieser Codec hat keine Qualitätsskala</translation>
     </message>
 </context>
 <context>
@@ -1256,6 +1332,22 @@
         <source>Ask the Trelvio server for the online configuration at launch</source>
         <translation>Beim Start die Online-Konfiguration vom Trelvio-Server abfragen</translation>
     </message>
+    <message>
+        <source>Copy streams that already fit the profile</source>
+        <translation>Passende Datenströme unverändert kopieren</translation>
+    </message>
+    <message>
+        <source>Video and audio whose codec, size, frame rate and bit rate are already within the output settings are kept as they are instead of being encoded again.</source>
+        <translation>Video und Audio, deren Codec, Größe, Bildrate und Bitrate schon in den Ausgabeeinstellungen liegen, bleiben unverändert, statt neu kodiert zu werden.</translation>
+    </message>
+    <message>
+        <source>Never enlarge the picture</source>
+        <translation>Das Bild nie vergrößern</translation>
+    </message>
+    <message>
+        <source>A source smaller than the output size keeps its own size</source>
+        <translation>Eine Quelle, die kleiner als die Ausgabegröße ist, behält ihre eigene Größe</translation>
+    </message>
 </context>
 <context>
     <name>ZKPreferencesWndCtl</name>
@@ -1327,6 +1419,14 @@ Output name: %2</source>
         <translation>%1
 Ausgabename: %2</translation>
     </message>
+    <message>
+        <source>quality %1</source>
+        <translation>Qualität %1</translation>
+    </message>
+    <message>
+        <source>Estimate file Size : depends on content</source>
+        <translation>Geschätzte Größe: hängt vom Inhalt ab</translation>
+    </message>
 </context>
 <context>
     <name>ZKTrustedPathViewCtl</name>
@@ -1380,17 +1480,6 @@ Ausgabename: %2</translation>
     <message>
         <source>OK</source>
         <translation>OK</translation>
-    </message>
-</context>
-<context>
-    <name>ZKConvertItemCell</name>
-    <message>
-        <source>Estimating…</source>
-        <translation>Wird geschätzt…</translation>
-    </message>
-    <message>
-        <source>%1: %2</source>
-        <translation>%1: %2</translation>
     </message>
 </context>
 </TS>
