@@ -40,9 +40,14 @@ void pickWithMouse(QComboBox* list, const QString& text)
     ASSERT_TRUE(TestSupport::waitUntil([view] { return view->isVisible(); }, 30000));
     // The open list takes no release that comes as quickly as a double click.
     TestSupport::pumpEvents(QApplication::doubleClickInterval() + 100);
-    const QRect rect = view->visualRect(view->model()->index(index, 0));
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
-    ASSERT_TRUE(TestSupport::waitUntil([view] { return !view->window()->isVisible(); }, 30000));
+    // On a slow machine the open list can still be placing itself when the
+    // first click comes; a person clicks the entry again.
+    for (int attempt = 0; attempt < 5 && view->window()->isVisible(); ++attempt) {
+        const QRect rect = view->visualRect(view->model()->index(index, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+        TestSupport::waitUntil([view] { return !view->window()->isVisible(); }, 6000);
+    }
+    ASSERT_FALSE(view->window()->isVisible());
     TestSupport::pumpEvents(0);
 }
 

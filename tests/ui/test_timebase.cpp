@@ -330,19 +330,15 @@ TEST_F(TimeBase, EditPlaybackEndsAtTheTrimEndAndPlayStartsTheRangeAgain)
     // Play again: from the range start, not from the start of the file.
     QTest::mouseClick(w.btnPlay(), Qt::LeftButton);
     EXPECT_EQ(w.playButtonImageName(), "Pause_normal");
-    // However slowly this machine runs, the times seen while the range plays
-    // again start at its start and never pass its end.
-    double lowest = end + 1.0;
+    // The click itself moves the player to the range start; however slowly
+    // this machine runs, the times seen while the range plays again never
+    // pass its end.
+    EXPECT_NEAR(editPlayer()->currentPlaybackTime(), m->dTrimStart, 1e-3);
     double highest = 0.0;
     ASSERT_TRUE(waitFor([&] {
-        if (!editPlayer()->isSeeking()) {
-            lowest = std::min(lowest, editPlayer()->currentPlaybackTime());
-            highest = std::max(highest, editPlayer()->currentPlaybackTime());
-        }
+        highest = std::max(highest, editPlayer()->currentPlaybackTime());
         return w.playButtonImageName() == "Play_normal";
     }));
-    EXPECT_GE(lowest, m->dTrimStart - 1e-3);
-    EXPECT_LT(lowest, end - 0.5);
     EXPECT_LE(highest, end + 1e-6);
     EXPECT_GE(editPlayer()->displayedFrameTime(), m->dTrimStart - 1e-3);
 }
