@@ -5,19 +5,9 @@
 # preference is off unless set, and --no-copy-fitting overrides it.
 set -euo pipefail
 
-CLI="${TRELVIO_BIN_DIR:?set TRELVIO_BIN_DIR to the src folder of the build}/trelvio-cli"
-[[ -x "$CLI" ]] || { echo "missing $CLI" >&2; exit 1; }
-command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null || { echo "ffmpeg and ffprobe are needed" >&2; exit 1; }
-
-WORK="$(mktemp -d "${TMPDIR:-/tmp}/trelvio-copyfit-XXXXXX")"
-[[ -n "${KEEP_COPYFIT_WORK:-}" ]] || trap 'rm -rf "$WORK"' EXIT
-cd "$WORK"
-export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data" \
-       XDG_CACHE_HOME="$WORK/cache" XDG_STATE_HOME="$WORK/state" XDG_RUNTIME_DIR="$WORK/runtime" \
-       TMPDIR="$WORK/tmp" QT_QPA_PLATFORM=offscreen
-export DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/no-session-bus" DBUS_SYSTEM_BUS_ADDRESS="unix:path=$WORK/no-system-bus"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME/trelvio" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME" "$TMPDIR" out
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+. "$(dirname "${BASH_SOURCE[0]}")/lib/cli.sh"
+cli_setup copyfit
+mkdir -p "$XDG_CONFIG_HOME/trelvio" out
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 ff() { ffmpeg -nostdin -y -v error "$@"; }
@@ -28,8 +18,8 @@ size() { ffprobe -v error -select_streams v -show_entries stream=width,height -o
 # The value after an option in a dry-run list (one argument a line).
 after() { awk -v o="$1" 'prev == o { print; exit } { prev = $0 }' "$2"; }
 
-for spec in small:640x360:2 large:1920x1080:1; do
-  IFS=: read -r name frame seconds <<< "$spec"
+for clip in small:640x360:2 large:1920x1080:1; do
+  IFS=: read -r name frame seconds <<< "$clip"
   ff -f lavfi -i "testsrc2=size=$frame:rate=25:duration=$seconds" -f lavfi -i "sine=frequency=440:duration=$seconds" \
      -c:v libx264 -preset ultrafast -pix_fmt yuv420p -b:v 300k -c:a aac -b:a 96k -ac 2 -shortest "$name.mp4"
 done

@@ -4,19 +4,9 @@
 # the converted frames with ffmpeg's idet).
 set -euo pipefail
 
-CLI="${TRELVIO_BIN_DIR:?set TRELVIO_BIN_DIR to the src folder of the build}/trelvio-cli"
-[[ -x "$CLI" ]] || { echo "missing $CLI" >&2; exit 1; }
-command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null || { echo "ffmpeg and ffprobe are needed" >&2; exit 1; }
-
-WORK="$(mktemp -d "${TMPDIR:-/tmp}/trelvio-picture-XXXXXX")"
-[[ -n "${KEEP_PICTURE_WORK:-}" ]] || trap 'rm -rf "$WORK"' EXIT
-cd "$WORK"
-export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data" \
-       XDG_CACHE_HOME="$WORK/cache" XDG_STATE_HOME="$WORK/state" XDG_RUNTIME_DIR="$WORK/runtime" \
-       TMPDIR="$WORK/tmp" QT_QPA_PLATFORM=offscreen
-export DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/no-session-bus" DBUS_SYSTEM_BUS_ADDRESS="unix:path=$WORK/no-system-bus"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME" "$TMPDIR" out
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+. "$(dirname "${BASH_SOURCE[0]}")/lib/cli.sh"
+cli_setup picture
+mkdir out
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 ff() { ffmpeg -nostdin -y -v error "$@"; }
