@@ -1,6 +1,7 @@
 // Picture settings driven as a user would: "Same as source" in the settings
 // panel's resolution and frame-rate lists, the edit window's deinterlace
 // choice, and the "Never enlarge the picture" preference.
+#include "support/ComboInput.h"
 #include "support/TestWait.h"
 #include "Common/WindowController/MainWndController.h"
 #include "Common/WindowController/TCRWndController.h"
@@ -29,27 +30,7 @@
 
 namespace {
 
-// Opens the list from its arrow and clicks the entry, as a person does.
-void pickWithMouse(QComboBox* list, const QString& text)
-{
-    const int index = list->findText(text, Qt::MatchExactly);
-    ASSERT_GE(index, 0) << text.toStdString();
-    const QPoint arrow = list->isEditable() ? QPoint(list->width() - 6, list->height() / 2) : list->rect().center();
-    QTest::mouseClick(list, Qt::LeftButton, Qt::NoModifier, arrow);
-    QAbstractItemView* view = list->view();
-    ASSERT_TRUE(TestSupport::waitUntil([view] { return view->isVisible(); }, 30000));
-    // The open list takes no release that comes as quickly as a double click.
-    TestSupport::pumpEvents(QApplication::doubleClickInterval() + 100);
-    // On a slow machine the open list can still be placing itself when the
-    // first click comes; a person clicks the entry again.
-    for (int attempt = 0; attempt < 5 && view->window()->isVisible(); ++attempt) {
-        const QRect rect = view->visualRect(view->model()->index(index, 0));
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
-        TestSupport::waitUntil([view] { return !view->window()->isVisible(); }, 6000);
-    }
-    ASSERT_FALSE(view->window()->isVisible());
-    TestSupport::pumpEvents(0);
-}
+using TestSupport::pickWithMouse;
 
 // A 400x170 video at 25 frames/s with the default profile (1920*1080, 29.97).
 std::shared_ptr<LSMedia> smallItem()

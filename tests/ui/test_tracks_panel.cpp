@@ -7,6 +7,7 @@
 #include "Media/LSMediaLoader.h"
 #include "Views/ZKFmtSettingsViewCtl.h"
 #include "support/TestMedia.h"
+#include "support/ComboInput.h"
 #include "support/TestWait.h"
 
 #include <QAbstractItemView>
@@ -29,6 +30,8 @@
 #include <vector>
 
 namespace {
+
+using TestSupport::pickWithMouse;
 
 const QString kMkv = QStringLiteral("MKV Matroska Video (mkv)");
 
@@ -73,24 +76,6 @@ void click(QWidget* w)
 {
     ASSERT_TRUE(w->isVisible());
     QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(8, w->height() / 2));
-}
-
-// Opens the list with the mouse and clicks the entry with this text.
-void pickWithMouse(QComboBox* list, const QString& text)
-{
-    const int index = list->findText(text, Qt::MatchContains);
-    ASSERT_GE(index, 0) << text.toStdString();
-    // An editable list opens from its arrow, at the right end.
-    const QPoint arrow = list->isEditable() ? QPoint(list->width() - 6, list->height() / 2) : list->rect().center();
-    QTest::mouseClick(list, Qt::LeftButton, Qt::NoModifier, arrow);
-    QAbstractItemView* view = list->view();
-    ASSERT_TRUE(TestSupport::waitUntil([view] { return view->isVisible(); }, 30000));
-    // The open list takes no release that comes as quickly as a double click.
-    TestSupport::pumpEvents(QApplication::doubleClickInterval() + 100);
-    const QRect rect = view->visualRect(view->model()->index(index, 0));
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
-    ASSERT_TRUE(TestSupport::waitUntil([view] { return !view->window()->isVisible(); }, 30000));
-    TestSupport::pumpEvents(0);
 }
 
 struct Output {
@@ -170,11 +155,11 @@ TEST(TracksPanel, ClicksChooseTheTracksOfTheItemAndOfTheConvertedFile)
     click(english);
     EXPECT_EQ(item->aryAudioTracks, (QList<int> { 2, 1 }));
     // Everything checked with the source's default is no choice.
-    pickWithMouse(panel.pCombDefaultAudio, QStringLiteral("Audio 1"));
+    pickWithMouse(panel.pCombDefaultAudio, QStringLiteral("Audio 1"), Qt::MatchContains);
     EXPECT_TRUE(item->aryAudioTracks.isEmpty());
 
     // French as the default track; no subtitles.
-    pickWithMouse(panel.pCombDefaultAudio, QStringLiteral("Audio 2"));
+    pickWithMouse(panel.pCombDefaultAudio, QStringLiteral("Audio 2"), Qt::MatchContains);
     EXPECT_EQ(item->aryAudioTracks, (QList<int> { 2, 1 }));
     click(german);
     EXPECT_TRUE(item->bNoSubtitles);
@@ -236,12 +221,12 @@ TEST(TracksPanel, CopyIsOfferedWhereTheOutputHoldsTheCodecAndRefusedWithACrop)
     panel.flushWithMedia(item);
     ASSERT_GE(panel.pCombVCodec->findData(QStringLiteral("copy")), 0);
     ASSERT_GE(panel.pCombACodec->findData(QStringLiteral("copy")), 0);
-    pickWithMouse(panel.pCombVCodec, QStringLiteral("Same as source (copy)"));
+    pickWithMouse(panel.pCombVCodec, QStringLiteral("Same as source (copy)"), Qt::MatchContains);
     EXPECT_TRUE(TestSupport::waitUntil([&] { return item->vOVCodecName == QLatin1String("copy"); }, 30000));
     EXPECT_EQ(item->strOResolution, QStringLiteral("320*240"));
     EXPECT_DOUBLE_EQ(item->vOFps, 25.0);
     EXPECT_TRUE(alerts.empty()) << alerts.front().toStdString();
-    pickWithMouse(panel.pCombACodec, QStringLiteral("Same as source (copy)"));
+    pickWithMouse(panel.pCombACodec, QStringLiteral("Same as source (copy)"), Qt::MatchContains);
     EXPECT_TRUE(TestSupport::waitUntil([&] { return item->vOACodecName == QLatin1String("copy"); }, 30000));
 
     // Another size: refused, the item keeps the source's.
@@ -252,7 +237,7 @@ TEST(TracksPanel, CopyIsOfferedWhereTheOutputHoldsTheCodecAndRefusedWithACrop)
             other = i;
     ASSERT_GE(other, 0);
     const QString otherSize = panel.pCombResolution->itemText(other);
-    pickWithMouse(panel.pCombResolution, otherSize);
+    pickWithMouse(panel.pCombResolution, otherSize, Qt::MatchContains);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return alerts.size() == 1; }, 30000));
     EXPECT_TRUE(alerts.back().startsWith(QStringLiteral("The video cannot be copied at another size ("))) << alerts.back().toStdString();
     EXPECT_EQ(item->strOResolution, QStringLiteral("320*240"));
@@ -270,7 +255,7 @@ TEST(TracksPanel, CopyIsOfferedWhereTheOutputHoldsTheCodecAndRefusedWithACrop)
     cropped->rcCroped = QRectF(0, 0, 160, 120);
     const QString before = cropped->vOVCodecName;
     panel.flushWithMedia(cropped);
-    pickWithMouse(panel.pCombVCodec, QStringLiteral("Same as source (copy)"));
+    pickWithMouse(panel.pCombVCodec, QStringLiteral("Same as source (copy)"), Qt::MatchContains);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return alerts.size() == 2; }, 30000));
     EXPECT_EQ(alerts.back(), QStringLiteral("The video cannot be copied with a crop: cropping needs it encoded."));
     EXPECT_EQ(cropped->vOVCodecName, before);
