@@ -90,9 +90,7 @@ journal_has() { grep -qs "\"$1\"" "$XDG_DATA_HOME"/trelvio/queue-trelvio-*.json;
 
 . "$(dirname "${BASH_SOURCE[0]}")/lib/xvfb.sh"
 start_xvfb
-openbox >"$root/openbox.log" 2>&1 &
-wm_pid=$!
-wait_for 10 xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 || true
+start_openbox "$root/openbox.log"
 
 window_id() {   # the first shown window whose title contains the text
   local id

@@ -119,13 +119,7 @@ EOF
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib/xvfb.sh"
 start_xvfb
-openbox --sm-disable >"$root/openbox.log" 2>&1 &
-wm_pid=$!
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.1
-done
-xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || { echo "openbox did not start"; cat "$root/openbox.log"; exit 1; }
+start_openbox "$root/openbox.log"
 
 main_window=""
 start_app() {

@@ -194,11 +194,8 @@ elif cmd == "fullscreen":
     print("full screen: picture %dx%d" % (bw, bh))
 EOF
 
-display=":$(( 90 + RANDOM % 400 ))"
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY="$display"
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+. "$(dirname "${BASH_SOURCE[0]}")/lib/xvfb.sh"
+start_xvfb
 
 "$bin/trelvio" >"$root/app.log" 2>&1 &
 app_pid=$!

@@ -36,9 +36,7 @@ ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=640x360:rate=25:duration=240 
 
 . "$(dirname "${BASH_SOURCE[0]}")/lib/xvfb.sh"
 start_xvfb
-openbox >"$root/openbox.log" 2>&1 &
-wm_pid=$!
-for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
+start_openbox "$root/openbox.log"
 
 fail() { echo "FAIL: $*"; cat "$root/app.log"; exit 1; }
 # wait_for <tenths of a second> <command...>
