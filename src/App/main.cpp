@@ -80,7 +80,9 @@ int main(int argc, char** argv)
 
     installWidgetAlertPresenter();
     AppController appController;
-    MainWndController mainWindow;
+    // The real tool, buses, folder opener and clock: every member at its default.
+    const WindowServices services;
+    MainWndController mainWindow(nullptr, true, services);
     appController.setMainWndController(&mainWindow);
     MacAppHelper helper;
     helper.setMainWnd(&mainWindow);

@@ -716,7 +716,7 @@ QStringList ConvertOperation::buildArguments()
 
     // 3. The program.
     QStringList args;
-    args << GlobalFun::getFFMpegPath();
+    args << m_limits.ffmpeg();
 
     // 4. Trim; a second or less converts the whole file. Item times are on
     // the file's own time line; "-ss" counts from the file's first time

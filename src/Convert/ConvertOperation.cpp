@@ -104,10 +104,11 @@ int64_t steadyNanoseconds()
 
 } // namespace
 
-ConvertOperation::ConvertOperation(std::shared_ptr<LSMedia> media, ToolLimits limits)
+ConvertOperation::ConvertOperation(std::shared_ptr<LSMedia> media, ToolLimits limits, DesktopServices services)
     : m_item(std::move(media))
     , m_media(m_item)
-    , m_limits(limits)
+    , m_limits(std::move(limits))
+    , m_services(std::move(services))
 {
     m_item->setCvtState(CvtStateWaiting);
     dLastLeftTime = 1000.0;
@@ -539,7 +540,10 @@ void ConvertOperation::finishRun()
                 // The hand-over runs on the interface thread; the job does
                 // not wait for it.
                 QMetaObject::invokeMethod(
-                    app, [playlist, path = m_outputPath] { ScriptBridgeHelper::syncItunesLibrary(playlist, path); },
+                    app,
+                    [playlist, path = m_outputPath, root = m_services.musicLibraryRoot] {
+                        ScriptBridgeHelper::syncItunesLibrary(playlist, path, root);
+                    },
                     Qt::QueuedConnection);
             }
             m_item->setCvtState(CvtStateFinished);

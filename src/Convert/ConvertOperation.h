@@ -2,7 +2,9 @@
 
 #include "Convert/TaskWrapper.h"
 #include "Media/LSMedia.h"
+#include "Platform/DesktopServices.h"
 #include "Platform/OperationQueue.h"
+#include "RAZedIruvIvizor/FFmpegTools.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,16 +17,8 @@
 
 class QEventLoop;
 
-// How long a conversion job waits on its tool.
-struct ConvertToolLimits {
-    // A tool that prints nothing for this many seconds of its running time
-    // (paused time left out) is taken as hung: it is stopped and the job
-    // fails. 0: never.
-    double stallSeconds = 300.0;
-    // How long a tool asked to stop (cancel, hang) may take before it is
-    // killed.
-    double stopGraceSeconds = 5.0;
-};
+// The tool a conversion job runs and how long it waits on it.
+using ConvertToolLimits = FFmpegTools;
 
 // One conversion of one item: decides the output file, builds the ffmpeg
 // argument list, runs the tool through a TaskWrapper on the queue's worker
@@ -38,7 +32,8 @@ class ConvertOperation : public Operation, public TaskWrapperController {
 public:
     using ToolLimits = ConvertToolLimits;
 
-    explicit ConvertOperation(std::shared_ptr<LSMedia> media, ToolLimits limits = {});
+    // `services` gives the music library the finished file is handed to.
+    explicit ConvertOperation(std::shared_ptr<LSMedia> media, ToolLimits limits = {}, DesktopServices services = {});
     ~ConvertOperation() override;
 
     // The shared item: the job writes only its state, progress and time left.
@@ -286,6 +281,7 @@ private:
     std::atomic<int64_t> m_stopRequestedNs { 0 };
     bool m_killSent = false; // under m_mutex
     const ToolLimits m_limits;
+    const DesktopServices m_services;
     std::atomic<bool> m_stalled { false };
 
     QEventLoop* m_waitLoop = nullptr; // worker thread only

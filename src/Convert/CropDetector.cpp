@@ -16,7 +16,6 @@
 
 namespace {
 
-std::atomic<int> g_sampleTimeLimitMs { 20000 };
 
 // Enough of a run's output to find its last lines.
 constexpr qsizetype kOutputKept = 64 * 1024;
@@ -59,9 +58,9 @@ CropDetector::~CropDetector()
     cancel();
 }
 
-void CropDetector::setSampleTimeLimit(int milliseconds)
+int CropDetector::sampleTimeLimitMs() const
 {
-    g_sampleTimeLimitMs = milliseconds > 0 ? milliseconds : 20000;
+    return m_tools.cropSampleTimeLimitMs > 0 ? m_tools.cropSampleTimeLimitMs : 20000;
 }
 
 QList<double> CropDetector::samplePositions(double start, double length, int count)
@@ -184,7 +183,7 @@ CropDetector::Result CropDetector::chooseCrop(const QList<Sample>& samples, cons
     return result;
 }
 
-bool CropDetector::start(const LSMedia& media)
+bool CropDetector::start(const LSMedia& media, const FFmpegTools& tools)
 {
     if (m_running)
         return false;
@@ -192,7 +191,8 @@ bool CropDetector::start(const LSMedia& media)
     m_running = true;
     m_samples.clear();
     m_next = 0;
-    m_ffmpeg = ZKUtils::getFFMpegPath();
+    m_tools = tools;
+    m_ffmpeg = m_tools.ffmpeg();
     // An absolute path is always a file to the tool: never standard input
     // ("-") nor a protocol ("name:...").
     m_path = QFileInfo(media.filePath).absoluteFilePath();
@@ -257,7 +257,7 @@ void CropDetector::runNextSample()
     m_task = std::make_unique<TaskWrapper>(
         this, QStringList {m_ffmpeg} + sampleArguments(m_path, m_streamIndex, m_seeks.at(m_next)));
     ++m_next;
-    m_limit.start(g_sampleTimeLimitMs.load());
+    m_limit.start(sampleTimeLimitMs());
     m_task->startProcess();
 }
 
@@ -289,7 +289,7 @@ void CropDetector::sampleDidEnd()
     Result failure;
     if (m_timedOut) {
         failure.reason = QStringLiteral("ffmpeg did not finish reading the file within %1 s")
-                             .arg(std::max(1, g_sampleTimeLimitMs.load() / 1000));
+                             .arg(std::max(1, sampleTimeLimitMs() / 1000));
     } else if (m_exitCode == 127) {
         failure.reason = QStringLiteral("ffmpeg was not found");
     } else if (m_exitCode == 126) {
@@ -319,7 +319,7 @@ void CropDetector::finish(const Result& result)
     emit finished(result);
 }
 
-CropDetector::Result CropDetector::detect(const LSMedia& media)
+CropDetector::Result CropDetector::detect(const LSMedia& media, const FFmpegTools& tools)
 {
     CropDetector detector;
     Result result;
@@ -328,7 +328,7 @@ CropDetector::Result CropDetector::detect(const LSMedia& media)
         result = r;
         loop.quit();
     });
-    detector.start(media);
+    detector.start(media, tools);
     if (detector.isRunning())
         loop.exec();
     return result;

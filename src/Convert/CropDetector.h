@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Convert/TaskWrapper.h"
+#include "RAZedIruvIvizor/FFmpegTools.h"
 
 #include <QList>
 #include <QObject>
@@ -56,14 +57,15 @@ public:
 
     // Starts detecting on a copy of what it needs from `media`; false (and
     // nothing happens) while a detection runs. The result comes through
-    // finished(), never from inside start().
-    bool start(const LSMedia& media);
+    // finished(), never from inside start(). `tools` gives the tool to run
+    // and how long one sample may take.
+    bool start(const LSMedia& media, const FFmpegTools& tools = FFmpegTools());
     // Kills the run under way; finished() does not come.
     void cancel();
     bool isRunning() const { return m_running; }
 
     // Runs a detection to its end on the calling thread.
-    static Result detect(const LSMedia& media);
+    static Result detect(const LSMedia& media, const FFmpegTools& tools = FFmpegTools());
 
     // The pieces, in order.
     // Times (seconds on the file's time line) of `count` spots spread evenly
@@ -79,9 +81,6 @@ public:
     // The crop the samples agree on (see the .cpp for the rule).
     static Result chooseCrop(const QList<Sample>& samples, const QSize& frame);
 
-    // Each sample run is killed after this long (tests shorten it).
-    static void setSampleTimeLimit(int milliseconds);
-
 signals:
     void finished(const CropDetector::Result& result);
 
@@ -94,6 +93,9 @@ private:
     void sampleDidEnd();
     void finish(const Result& result);
 
+    int sampleTimeLimitMs() const;
+
+    FFmpegTools m_tools;
     QString m_ffmpeg;
     QString m_path;
     int m_streamIndex = -1;

@@ -37,7 +37,6 @@ QStringList GlobalFun::thumbnailArguments(const QString& mediaPath, double secon
 }
 
 namespace {
-std::atomic<int> g_thumbnailTimeLimitMs { 10000 };
 std::atomic<bool> g_thumbnailsStopped { false };
 constexpr int kThumbnailWaitSliceMs = 100;
 }
@@ -52,27 +51,24 @@ bool GlobalFun::thumbnailRunsStopped()
     return g_thumbnailsStopped.load();
 }
 
-void GlobalFun::setThumbnailTimeLimit(int milliseconds)
+QImage GlobalFun::createThumbnail(const QString& mediaPath, double seconds, double fps, bool* timedOut,
+                                  const FFmpegTools& tools)
 {
-    g_thumbnailTimeLimitMs = milliseconds;
+    return runThumbnail(mediaPath, seconds, fps, false, timedOut, tools);
 }
 
-QImage GlobalFun::createThumbnail(const QString& mediaPath, double seconds, double fps, bool* timedOut)
+QImage GlobalFun::createKeyFrameThumbnail(const QString& mediaPath, double seconds, double fps, bool* timedOut,
+                                          const FFmpegTools& tools)
 {
-    return runThumbnail(mediaPath, seconds, fps, false, timedOut);
-}
-
-QImage GlobalFun::createKeyFrameThumbnail(const QString& mediaPath, double seconds, double fps, bool* timedOut)
-{
-    return runThumbnail(mediaPath, seconds, fps, true, timedOut);
+    return runThumbnail(mediaPath, seconds, fps, true, timedOut, tools);
 }
 
 QImage GlobalFun::runThumbnail(const QString& mediaPath, double seconds, double fps, bool keyFrameAtOrBefore,
-                               bool* timedOut)
+                               bool* timedOut, const FFmpegTools& tools)
 {
     if (timedOut)
         *timedOut = false;
-    const QString ffmpeg = ZKUtils::getFFMpegPath();
+    const QString ffmpeg = tools.ffmpeg();
     if (ffmpeg.isEmpty() || mediaPath.isEmpty())
         return {};
 
@@ -98,7 +94,7 @@ QImage GlobalFun::runThumbnail(const QString& mediaPath, double seconds, double 
     // and the item gets the default picture.
     // A program on its way out (stopThumbnailRuns) does not wait for it
     // either.
-    QDeadlineTimer deadline(g_thumbnailTimeLimitMs.load());
+    QDeadlineTimer deadline(tools.thumbnailTimeLimitMs);
     bool ended = false;
     while (!(ended = task.waitUntilTaskExit(int(std::min<qint64>(kThumbnailWaitSliceMs, deadline.remainingTime()))))
            && !deadline.hasExpired() && !g_thumbnailsStopped.load()) {

@@ -16,7 +16,6 @@
 
 namespace {
 
-std::atomic<int> g_fieldLookTimeLimitMs { 20000 };
 constexpr int kWaitSliceMs = 100;
 // Pictures looked at: a few seconds of video.
 constexpr int kLookFrames = 120;
@@ -35,11 +34,6 @@ public:
 };
 
 } // namespace
-
-void LSMediaLoader::setFieldLookTimeLimit(int milliseconds)
-{
-    g_fieldLookTimeLimitMs = milliseconds;
-}
 
 ::eumFieldLook LSMediaLoader::fieldLookFromIdetOutput(const QString& output)
 {
@@ -63,11 +57,11 @@ void LSMediaLoader::setFieldLookTimeLimit(int milliseconds)
     return FieldLookProgressive;
 }
 
-void LSMediaLoader::lookAtFields(LSMedia& media)
+void LSMediaLoader::lookAtFields(LSMedia& media, const FFmpegTools& tools)
 {
     if (!media.needsFieldLook())
         return;
-    const QString ffmpeg = ZKUtils::getFFMpegPath();
+    const QString ffmpeg = tools.ffmpeg();
     if (ffmpeg.isEmpty())
         return;
     // A few seconds from a quarter into the clip (titles and black leaders
@@ -84,7 +78,7 @@ void LSMediaLoader::lookAtFields(LSMedia& media)
     task.startProcess();
     // Like the thumbnail run: a tool that hangs on the file is killed, and
     // the look counts as failed.
-    QDeadlineTimer deadline(g_fieldLookTimeLimitMs.load());
+    QDeadlineTimer deadline(tools.fieldLookTimeLimitMs);
     bool ended = false;
     while (!(ended = task.waitUntilTaskExit(int(std::min<qint64>(kWaitSliceMs, deadline.remainingTime()))))
         && !deadline.hasExpired() && !GlobalFun::thumbnailRunsStopped()) {

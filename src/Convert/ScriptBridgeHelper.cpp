@@ -3,43 +3,10 @@
 #include "Platform/MusicLibrary.h"
 #include "Platform/PowerManager.h"
 
-#include <QMutex>
-#include <QMutexLocker>
-
-namespace {
-
-struct Overrides
+bool ScriptBridgeHelper::syncItunesLibrary(const QString& playlistName, const QString& originFile,
+                                           const QString& libraryRoot)
 {
-    QMutex mutex;
-    QString libraryRoot;
-    std::optional<QDBusConnection> systemBus;
-};
-
-Overrides& overrides()
-{
-    static Overrides instance;
-    return instance;
-}
-
-MusicLibrary library()
-{
-    Overrides& o = overrides();
-    QMutexLocker lock(&o.mutex);
-    return o.libraryRoot.isEmpty() ? MusicLibrary() : MusicLibrary(o.libraryRoot);
-}
-
-PowerManager powerManager()
-{
-    Overrides& o = overrides();
-    QMutexLocker lock(&o.mutex);
-    return o.systemBus ? PowerManager(*o.systemBus) : PowerManager();
-}
-
-}  // namespace
-
-bool ScriptBridgeHelper::syncItunesLibrary(const QString& playlistName, const QString& originFile)
-{
-    MusicLibrary music = library();
+    MusicLibrary music = libraryRoot.isEmpty() ? MusicLibrary() : MusicLibrary(libraryRoot);
     // No library folder to be had, or a file no playlist line can name:
     // nothing is added and no playlist is made for it.
     if (!MusicLibrary::canAdd(originFile) || !music.ensureExists())
@@ -55,26 +22,12 @@ bool ScriptBridgeHelper::syncItunesLibrary(const QString& playlistName, const QS
     return music.addFile(originFile, target) && (playlistName.isEmpty() || target.has_value());
 }
 
-bool ScriptBridgeHelper::tellFinderToSleep()
+bool ScriptBridgeHelper::tellFinderToSleep(const std::optional<QDBusConnection>& systemBus)
 {
-    return powerManager().suspend();
+    return (systemBus ? PowerManager(*systemBus) : PowerManager()).suspend();
 }
 
-bool ScriptBridgeHelper::tellFinderToShutup()
+bool ScriptBridgeHelper::tellFinderToShutup(const std::optional<QDBusConnection>& systemBus)
 {
-    return powerManager().powerOff();
-}
-
-void ScriptBridgeHelper::setMusicLibraryRootForTesting(const QString& root)
-{
-    Overrides& o = overrides();
-    QMutexLocker lock(&o.mutex);
-    o.libraryRoot = root;
-}
-
-void ScriptBridgeHelper::setSystemBusForTesting(const std::optional<QDBusConnection>& bus)
-{
-    Overrides& o = overrides();
-    QMutexLocker lock(&o.mutex);
-    o.systemBus = bus;
+    return (systemBus ? PowerManager(*systemBus) : PowerManager()).powerOff();
 }

@@ -15,14 +15,12 @@ public:
     // Adds the file to the music library (MusicLibrary) and, when a playlist
     // name is given, to the first user playlist of exactly that name (letter
     // case counts), which is created as the first playlist when there is none.
-    static bool syncItunesLibrary(const QString& playlistName, const QString& originFile);
+    // The library lives in `libraryRoot` (empty: the user's Music folder).
+    static bool syncItunesLibrary(const QString& playlistName, const QString& originFile,
+                                  const QString& libraryRoot = QString());
 
-    // Asks the login manager to put the computer to sleep / to power it off.
-    static bool tellFinderToSleep();
-    static bool tellFinderToShutup();
-
-    // Tests only: use this library folder and this bus instead of the user's
-    // Music folder and the system bus (empty / nothing restores them).
-    static void setMusicLibraryRootForTesting(const QString& root);
-    static void setSystemBusForTesting(const std::optional<QDBusConnection>& bus);
+    // Asks the login manager on `systemBus` (nothing: the system bus) to put
+    // the computer to sleep / to power it off.
+    static bool tellFinderToSleep(const std::optional<QDBusConnection>& systemBus = std::nullopt);
+    static bool tellFinderToShutup(const std::optional<QDBusConnection>& systemBus = std::nullopt);
 };

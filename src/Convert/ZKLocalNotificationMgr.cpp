@@ -5,10 +5,19 @@
 
 #include <QMutexLocker>
 
-ZKLocalNotificationMgr& ZKLocalNotificationMgr::sharedMgr()
+#include <map>
+#include <memory>
+
+ZKLocalNotificationMgr& ZKLocalNotificationMgr::sharedMgr(const std::optional<QDBusConnection>& bus)
 {
-    static ZKLocalNotificationMgr instance;
-    return instance;
+    static QMutex mutex;
+    static std::map<QString, std::unique_ptr<ZKLocalNotificationMgr>> instances;
+    const QString key = bus ? bus->name() : QString();
+    QMutexLocker lock(&mutex);
+    std::unique_ptr<ZKLocalNotificationMgr>& instance = instances[key];
+    if (!instance)
+        instance.reset(new ZKLocalNotificationMgr(bus));
+    return *instance;
 }
 
 void ZKLocalNotificationMgr::postWithTitle(const QString& title, const QString& subTitle)
@@ -30,7 +39,6 @@ void ZKLocalNotificationMgr::postNext(quint64 generation)
 {
     QString text;
     quint32 previous = 0;
-    std::optional<QDBusConnection> bus;
     {
         QMutexLocker lock(&m_mutex);
         if (generation != m_generation)
@@ -43,9 +51,8 @@ void ZKLocalNotificationMgr::postNext(quint64 generation)
         m_waiting.pop_front();
         previous = m_lastId;
         m_lastId = 0;
-        bus = m_testBus;
     }
-    UserNotificationCenter center(bus ? *bus : QDBusConnection::sessionBus());
+    UserNotificationCenter center(m_bus ? *m_bus : QDBusConnection::sessionBus());
     center.closeAsync(previous);
     center.postAsync(GlobalFun::getProductName(), text, [this, generation](quint32 id) {
         {
@@ -62,15 +69,4 @@ quint32 ZKLocalNotificationMgr::lastNotificationId()
 {
     QMutexLocker lock(&m_mutex);
     return m_lastId;
-}
-
-void ZKLocalNotificationMgr::setSessionBusForTesting(const std::optional<QDBusConnection>& bus)
-{
-    ZKLocalNotificationMgr& mgr = sharedMgr();
-    QMutexLocker lock(&mgr.m_mutex);
-    mgr.m_testBus = bus;
-    mgr.m_lastId = 0;
-    mgr.m_waiting.clear();
-    mgr.m_posting = false;
-    ++mgr.m_generation;
 }

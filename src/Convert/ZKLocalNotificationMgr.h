@@ -7,13 +7,15 @@
 #include <deque>
 #include <optional>
 
-// The end-of-run notification. One process-wide instance; only the newest
-// notification it posted stays on screen.
+// The end-of-run notification. One process-wide instance per bus; only the
+// newest notification it posted stays on screen.
 class ZKLocalNotificationMgr
 {
 public:
-    // Created once, even when first asked for from two threads at once.
-    static ZKLocalNotificationMgr& sharedMgr();
+    // The instance that posts on `bus` (nothing: the session bus), told
+    // apart by the connection's name. Created once, even when first asked
+    // for from two threads at once; it lives as long as the process.
+    static ZKLocalNotificationMgr& sharedMgr(const std::optional<QDBusConnection>& bus = std::nullopt);
 
     // Posts a notification whose text is the title (none: an empty text)
     // under the application's name, with the default sound, after
@@ -24,20 +26,16 @@ public:
     // The id of the notification on screen, 0 for none (or none known yet).
     quint32 lastNotificationId();
 
-    // Tests only: post on this bus instead of the session bus (nothing: the
-    // session bus again); forgets the notification posted before.
-    static void setSessionBusForTesting(const std::optional<QDBusConnection>& bus);
-
 private:
-    ZKLocalNotificationMgr() = default;
+    explicit ZKLocalNotificationMgr(std::optional<QDBusConnection> bus) : m_bus(std::move(bus)) {}
     void postNext(quint64 generation);
     ZKLocalNotificationMgr(const ZKLocalNotificationMgr&) = delete;
     ZKLocalNotificationMgr& operator=(const ZKLocalNotificationMgr&) = delete;
 
     QMutex m_mutex;
-    std::optional<QDBusConnection> m_testBus;
+    const std::optional<QDBusConnection> m_bus;
     quint32 m_lastId = 0;   // the notification on screen, 0 for none
     std::deque<QString> m_waiting; // texts posted while one is under way
     bool m_posting = false;
-    quint64 m_generation = 0; // answers of an earlier bus are dropped
+    quint64 m_generation = 0;
 };

@@ -32,7 +32,7 @@ QImage fileTypeIcon(const QString& path)
 
 } // namespace
 
-bool LSMediaLoader::prepareMedia(LSMedia& media, QString* error, bool makeThumbnail)
+bool LSMediaLoader::prepareMedia(LSMedia& media, QString* error, bool makeThumbnail, const FFmpegTools& tools)
 {
     std::optional<QString> failure;
     const bool opened = media.loadValuesSynchronously([&failure](const std::optional<QString>& e) { failure = e; });
@@ -62,7 +62,7 @@ bool LSMediaLoader::prepareMedia(LSMedia& media, QString* error, bool makeThumbn
         if (profile.isEmpty())
             profile = QStringLiteral("new iPhone");
         if (makeThumbnail)
-            media.imgThumbnail = GlobalFun::createThumbnail(media.filePath, 2.0, 24.0);
+            media.imgThumbnail = GlobalFun::createThumbnail(media.filePath, 2.0, 24.0, nullptr, tools);
     }
     media.bSampeQuality = true;
     FormatUtils::sharedInstance().fillMedia(&media, profile);

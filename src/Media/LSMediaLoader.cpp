@@ -68,7 +68,8 @@ QImage drawnAudioThumbnail(int side)
 
 }  // namespace
 
-LSMediaLoader::LSMediaLoader()
+LSMediaLoader::LSMediaLoader(FFmpegTools tools)
+    : m_tools(std::move(tools))
 {
     m_concurrency = std::clamp(QThread::idealThreadCount(), 1, 4);
 }
@@ -92,7 +93,7 @@ QImage LSMediaLoader::audioThumbnail()
     return picture;
 }
 
-QImage LSMediaLoader::thumbnailForMedia(const LSMedia& media)
+QImage LSMediaLoader::thumbnailForMedia(const LSMedia& media, const FFmpegTools& tools)
 {
     if (media.isAudioOnly()) {
         // The cover picture a song carries, else the audio file picture.
@@ -105,16 +106,16 @@ QImage LSMediaLoader::thumbnailForMedia(const LSMedia& media)
     // that timed out keeps the default picture.
     const double end = media.duration;
     const double at = end > 2.5 || !(end > 0) ? 2.0 : 0.0;
-    const QImage frame = GlobalFun::createKeyFrameThumbnail(media.filePath, at, 24.0);
+    const QImage frame = GlobalFun::createKeyFrameThumbnail(media.filePath, at, 24.0, nullptr, tools);
     return fittedThumbnail(frame, media.displaySize());
 }
 
-bool LSMediaLoader::prepareListMedia(LSMedia& media, QString* error)
+bool LSMediaLoader::prepareListMedia(LSMedia& media, QString* error, const FFmpegTools& tools)
 {
-    if (!prepareMedia(media, error, false))
+    if (!prepareMedia(media, error, false, tools))
         return false;
-    media.imgThumbnail = thumbnailForMedia(media);
-    lookAtFields(media);
+    media.imgThumbnail = thumbnailForMedia(media, tools);
+    lookAtFields(media, tools);
     return true;
 }
 
@@ -197,7 +198,7 @@ void LSMediaLoader::prepareSlot(int index)
 {
     LSMedia& media = *m_aryMediasToLoad.at(index);
     QString error;
-    const bool ok = m_preparer ? m_preparer(media, &error) : prepareListMedia(media, &error);
+    const bool ok = m_preparer ? m_preparer(media, &error) : prepareListMedia(media, &error, m_tools);
     std::lock_guard lock(m_mutex);
     m_slots[index]->ok = ok;
     m_slots[index]->state = Slot::Done;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Media/LSMedia.h"
+#include "RAZedIruvIvizor/FFmpegTools.h"
 
 #include <QList>
 #include <QString>
@@ -43,7 +44,8 @@ public:
     // Prepares one item; false with a reason when it cannot be opened.
     using Preparer = std::function<bool(LSMedia& media, QString* error)>;
 
-    LSMediaLoader();
+    // `tools` runs the thumbnails and the look at the fields.
+    explicit LSMediaLoader(FFmpegTools tools = FFmpegTools());
     // Cancels a load still running and waits for its threads.
     ~LSMediaLoader();
 
@@ -54,11 +56,12 @@ public:
     // freshly loaded item has: the whole file as its trim range, the default
     // profile from the settings (same-quality flag set) and, when asked, a
     // thumbnail. False, with a readable reason, when the file cannot be opened.
-    static bool prepareMedia(LSMedia& media, QString* error, bool makeThumbnail = true);
+    static bool prepareMedia(LSMedia& media, QString* error, bool makeThumbnail = true,
+                             const FFmpegTools& tools = FFmpegTools());
 
     // What the list's loads do with each item: prepareMedia without its own
     // thumbnail, then thumbnailForMedia.
-    static bool prepareListMedia(LSMedia& media, QString* error);
+    static bool prepareListMedia(LSMedia& media, QString* error, const FFmpegTools& tools = FFmpegTools());
 
     // The output name of a new item for `filePath`: the file name without
     // folder and extension (control characters and leading dots made "_",
@@ -70,14 +73,13 @@ public:
     // at most kThumbnailMaxSide pixels on its longer side: a frame at 2
     // seconds (the first key frame for shorter clips) for video, the audio
     // picture for audio-only items. Any thread.
-    static QImage thumbnailForMedia(const LSMedia& media);
+    static QImage thumbnailForMedia(const LSMedia& media, const FFmpegTools& tools = FFmpegTools());
     static QImage audioThumbnail();
     // For a video whose file does not say how its fields are ordered (and
     // that was not looked at before): runs ffmpeg's idet over a few seconds
     // of it and keeps what it found in eumFieldLook. The run is killed after
-    // kFieldLookTimeLimitMs. Any thread; blocks.
-    static void lookAtFields(LSMedia& media);
-    static void setFieldLookTimeLimit(int milliseconds);
+    // the tools' field look time limit. Any thread; blocks.
+    static void lookAtFields(LSMedia& media, const FFmpegTools& tools = FFmpegTools());
     // The field order of idet's "Multi frame detection" line.
     static ::eumFieldLook fieldLookFromIdetOutput(const QString& output);
     static constexpr int kThumbnailMaxSide = 256;
@@ -120,6 +122,7 @@ private:
     // implicitly shared list is never detached on two threads at once.
     QList<LSMediaPtr> m_aryMediasToLoad;
     Preparer m_preparer;
+    const FFmpegTools m_tools;
     int m_concurrency = 1;
     std::function<void(int)> m_willLoadHook;
 

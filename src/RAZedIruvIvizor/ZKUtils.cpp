@@ -4,15 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QMutex>
 #include <QStandardPaths>
-
-namespace {
-
-QMutex g_overrideMutex;
-QString g_overridePath;
-
-}  // namespace
 
 void FFMpegInit()
 {
@@ -28,11 +20,6 @@ void FFMpegInit()
 
 QString ZKUtils::getFFMpegPath()
 {
-    {
-        QMutexLocker lock(&g_overrideMutex);
-        if (!g_overridePath.isEmpty())
-            return g_overridePath;
-    }
     if (QCoreApplication::instance()) {
         const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/ffmpeg");
         const QFileInfo info(beside);
@@ -40,10 +27,4 @@ QString ZKUtils::getFFMpegPath()
             return info.absoluteFilePath();
     }
     return QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
-}
-
-void ZKUtils::setFFMpegPathOverride(const QString& path)
-{
-    QMutexLocker lock(&g_overrideMutex);
-    g_overridePath = path;
 }

@@ -11,7 +11,6 @@ public:
     // Absolute path of the ffmpeg executable: one shipped beside the running
     // program wins over the one on PATH. Empty when there is none.
     static QString getFFMpegPath();
-    // Tests and tools may point the framework at another ffmpeg; an empty
-    // path restores the normal lookup.
-    static void setFFMpegPathOverride(const QString& path);
+    // Objects that run the tool take its path from the FFmpegTools they are
+    // given (RAZedIruvIvizor/FFmpegTools.h), which falls back to this.
 };

@@ -67,9 +67,7 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         root = dir.filePath("Music");
-        ScriptBridgeHelper::setMusicLibraryRootForTesting(root);
     }
-    void TearDown() override { ScriptBridgeHelper::setMusicLibraryRootForTesting(QString()); }
 
     QTemporaryDir dir;
     QString root;
@@ -86,7 +84,7 @@ TEST_P(SyncItunesLibrary, FollowsThePlaylistRules)
         untouched[file] = readAll(file);
 
     const QString song = makeFile(dir.path(), "Song of mine.m4a");
-    EXPECT_TRUE(ScriptBridgeHelper::syncItunesLibrary(c.playlistName, song));
+    EXPECT_TRUE(ScriptBridgeHelper::syncItunesLibrary(c.playlistName, song, root));
 
     EXPECT_EQ(library.playlistNames(), c.after);
     EXPECT_EQ(library.libraryEntries(), QStringList{song}) << "the library always receives the file";
@@ -123,8 +121,8 @@ TEST_F(SyncItunesLibrary, ACreatedPlaylistIsFoundNextTime)
 {
     const QString a = makeFile(dir.path(), "a.mp3");
     const QString b = makeFile(dir.path(), "b.mp3");
-    ASSERT_TRUE(ScriptBridgeHelper::syncItunesLibrary("Trelvio 3", a));
-    ASSERT_TRUE(ScriptBridgeHelper::syncItunesLibrary("Trelvio 3", b));
+    ASSERT_TRUE(ScriptBridgeHelper::syncItunesLibrary("Trelvio 3", a, root));
+    ASSERT_TRUE(ScriptBridgeHelper::syncItunesLibrary("Trelvio 3", b, root));
     MusicLibrary library(root);
     EXPECT_EQ(library.playlistNames(), QStringList{"Trelvio 3"});
     EXPECT_EQ(library.playlistEntries(0), QStringList({a, b}));
@@ -133,8 +131,8 @@ TEST_F(SyncItunesLibrary, ACreatedPlaylistIsFoundNextTime)
 TEST_F(SyncItunesLibrary, AFileNoPlaylistCanHoldChangesNothing)
 {
     const QString odd = makeFile(dir.path(), "two\nlines.mp3");
-    EXPECT_FALSE(ScriptBridgeHelper::syncItunesLibrary("Fresh", odd));
-    EXPECT_FALSE(ScriptBridgeHelper::syncItunesLibrary("Fresh", dir.filePath("missing.mp3")));
+    EXPECT_FALSE(ScriptBridgeHelper::syncItunesLibrary("Fresh", odd, root));
+    EXPECT_FALSE(ScriptBridgeHelper::syncItunesLibrary("Fresh", dir.filePath("missing.mp3"), root));
     MusicLibrary library(root);
     EXPECT_TRUE(library.playlistNames().isEmpty()) << "no playlist is made for a file that cannot go in";
     EXPECT_TRUE(library.libraryEntries().isEmpty());
@@ -143,7 +141,7 @@ TEST_F(SyncItunesLibrary, AFileNoPlaylistCanHoldChangesNothing)
 TEST_F(SyncItunesLibrary, APlaylistNameThatCannotBeWrittenLeavesTheFileInTheLibrary)
 {
     const QString song = makeFile(dir.path(), "song.mp3");
-    EXPECT_FALSE(ScriptBridgeHelper::syncItunesLibrary("two\nlines", song));
+    EXPECT_FALSE(ScriptBridgeHelper::syncItunesLibrary("two\nlines", song, root));
     MusicLibrary library(root);
     EXPECT_TRUE(library.playlistNames().isEmpty());
     EXPECT_EQ(library.libraryEntries(), QStringList{song});
@@ -172,8 +170,6 @@ protected:
     void TearDown() override
     {
         Workspace::setOpenUrlFunction({});
-        ScriptBridgeHelper::setSystemBusForTesting(std::nullopt);
-        ZKLocalNotificationMgr::setSessionBusForTesting(std::nullopt);
         notifications.reset();
         login1.reset();
         fileManager.reset();
@@ -204,9 +200,8 @@ TEST_F(OnPrivateBus, TheNotificationShowsTheTitleAsItsText)
 {
     notifications = std::make_unique<DBusTest::FakeNotifications>(*bus);
     ASSERT_TRUE(notifications->isValid());
-    ZKLocalNotificationMgr::setSessionBusForTesting(client);
 
-    ZKLocalNotificationMgr::sharedMgr().postWithTitle("All tasks finished", "");
+    ZKLocalNotificationMgr::sharedMgr(client).postWithTitle("All tasks finished", "");
     // Posted without waiting: the call goes out from the event loop.
     ASSERT_TRUE(notifications->waitForCalls("Notify"));
 
@@ -229,8 +224,7 @@ TEST_F(OnPrivateBus, ASecondNotificationWithdrawsTheFirst)
 {
     notifications = std::make_unique<DBusTest::FakeNotifications>(*bus);
     ASSERT_TRUE(notifications->isValid());
-    ZKLocalNotificationMgr::setSessionBusForTesting(client);
-    ZKLocalNotificationMgr& mgr = ZKLocalNotificationMgr::sharedMgr();
+    ZKLocalNotificationMgr& mgr = ZKLocalNotificationMgr::sharedMgr(client);
 
     mgr.postWithTitle("All tasks finished", "");
     mgr.postWithTitle(QString(), "not shown");
@@ -250,7 +244,7 @@ TEST_F(OnPrivateBus, ASecondNotificationWithdrawsTheFirst)
     EXPECT_EQ(notifications->onScreen(), QList<quint32>{2}) << "only the newest remains";
     const auto notify = notifications->calls("Notify");
     EXPECT_EQ(notify.back().arguments.at(4).toString(), "") << "an absent title posts an empty text";
-    EXPECT_EQ(&ZKLocalNotificationMgr::sharedMgr(), &mgr);
+    EXPECT_EQ(&ZKLocalNotificationMgr::sharedMgr(client), &mgr);
 }
 
 TEST_F(OnPrivateBus, ANotificationServiceThatHangsDoesNotHoldUpThePoster)
@@ -274,8 +268,7 @@ TEST_F(OnPrivateBus, ANotificationServiceThatHangsDoesNotHoldUpThePoster)
                                       return call.createReply();
                                   });
     ASSERT_TRUE(hanging.isValid());
-    ZKLocalNotificationMgr::setSessionBusForTesting(client);
-    ZKLocalNotificationMgr& mgr = ZKLocalNotificationMgr::sharedMgr();
+    ZKLocalNotificationMgr& mgr = ZKLocalNotificationMgr::sharedMgr(client);
 
     mgr.postWithTitle("All tasks finished", "");
     {
@@ -331,16 +324,15 @@ TEST_F(OnPrivateBus, SleepAndShutDownGoToTheLoginManager)
     login1 = std::make_unique<DBusTest::FakeLogin1>(*bus);
     notifications = std::make_unique<DBusTest::FakeNotifications>(*bus);
     ASSERT_TRUE(login1->isValid());
-    ScriptBridgeHelper::setSystemBusForTesting(client);
 
-    EXPECT_TRUE(ScriptBridgeHelper::tellFinderToSleep());
+    EXPECT_TRUE(ScriptBridgeHelper::tellFinderToSleep(client));
     ASSERT_TRUE(login1->waitForCalls("Suspend"));
     auto calls = login1->calls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls.front().interface, "org.freedesktop.login1.Manager");
     EXPECT_EQ(calls.front().arguments, QVariantList{true}) << "interactive: the user may be asked";
 
-    EXPECT_TRUE(ScriptBridgeHelper::tellFinderToShutup());
+    EXPECT_TRUE(ScriptBridgeHelper::tellFinderToShutup(client));
     ASSERT_TRUE(login1->waitForCalls("PowerOff"));
     calls = login1->calls();
     ASSERT_EQ(calls.size(), 2u);

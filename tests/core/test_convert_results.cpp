@@ -60,13 +60,12 @@ protected:
     {
         m_queue.cancelAllOperations();
         m_queue.waitUntilAllOperationsAreFinished();
-        ZKUtils::setFFMpegPathOverride(QString());
     }
 
     // Runs one job to its end; the test thread's events run meanwhile.
     std::shared_ptr<ConvertOperation> run(const std::shared_ptr<LSMedia>& m, const QString& out = QString())
     {
-        auto op = std::make_shared<ConvertOperation>(m);
+        auto op = std::make_shared<ConvertOperation>(m, m_tools);
         op->setOutputFolders(out.isEmpty() ? m_out : out, out.isEmpty() ? m_out : out);
         m_queue.addOperation(op);
         EXPECT_TRUE(TestSupport::waitUntil([&] { return op->isFinished(); }, 180000));
@@ -97,6 +96,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
+    FFmpegTools m_tools;
     QString m_out;
     OperationQueue m_queue;
 };
@@ -186,7 +186,7 @@ TEST_F(ConvertResults, AFailureSaysWhy)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ZKUtils::setFFMpegPathOverride(c.tool);
+        m_tools.ffmpegPath = c.tool;
         auto m = videoItem(clipPath, 2);
         c.setUp(*m);
         auto op = run(m, c.folder);

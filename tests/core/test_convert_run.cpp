@@ -195,7 +195,6 @@ protected:
         for (auto& op : m_ops)
             op->cancel();
         m_queue.waitUntilAllOperationsAreFinished();
-        ZKUtils::setFFMpegPathOverride(QString());
         if (m_feeder.state() != QProcess::NotRunning) {
             m_feeder.kill();
             m_feeder.waitForFinished();
@@ -204,7 +203,7 @@ protected:
 
     std::shared_ptr<ConvertOperation> start(const std::shared_ptr<LSMedia>& m)
     {
-        auto op = std::make_shared<ConvertOperation>(m);
+        auto op = std::make_shared<ConvertOperation>(m, m_tools, m_services);
         op->setOutputFolders(m_out, m_out);
         m_ops.push_back(op);
         m_queue.addOperation(op);
@@ -233,6 +232,8 @@ protected:
     QStringList outputFiles() const { return QDir(m_out).entryList(QDir::Files | QDir::Hidden); }
 
     QTemporaryDir m_dir;
+    FFmpegTools m_tools;
+    DesktopServices m_services;
     QString m_out;
     OperationQueue m_queue;
     std::vector<std::shared_ptr<ConvertOperation>> m_ops;
@@ -314,8 +315,8 @@ TEST_F(ConvertRun, CancelOfAPausedJobEndsCanceledAndRemovesThePartialFile)
 TEST_F(ConvertRun, CancelOfAWaitingJobNeverLaunchesTheTool)
 {
     const QString log = m_dir.filePath("launches.log");
-    ZKUtils::setFFMpegPathOverride(
-        TestSupport::fakeFfmpeg(m_dir.path(), "slow-ffmpeg", { "log " + log + " launched", "progress 1 200" }));
+    m_tools.ffmpegPath =
+        TestSupport::fakeFfmpeg(m_dir.path(), "slow-ffmpeg", { "log " + log + " launched", "progress 1 200" });
     m_queue.setMaxConcurrentOperationCount(1);
     auto running = start(videoItem("/in/a.mp4", 10));
     auto waiting = start(videoItem("/in/b.mp4", 10));
@@ -355,7 +356,7 @@ TEST_F(ConvertRun, AFailingToolEndsFailedAndLeavesNoOutput)
 
 TEST_F(ConvertRun, AToolThatCannotStartEndsFailed)
 {
-    ZKUtils::setFFMpegPathOverride(m_dir.filePath("missing-ffmpeg"));
+    m_tools.ffmpegPath = m_dir.filePath("missing-ffmpeg");
     auto m = videoItem("/in/a.mp4", 10);
     auto op = start(m);
     ASSERT_TRUE(waitEnded(op, 30));
@@ -366,8 +367,8 @@ TEST_F(ConvertRun, AToolThatCannotStartEndsFailed)
 TEST_F(ConvertRun, AMissingOutputFolderEndsFailedBeforeTheToolRuns)
 {
     const QString log = m_dir.filePath("launches.log");
-    ZKUtils::setFFMpegPathOverride(TestSupport::fakeFfmpeg(m_dir.path(), "logging-ffmpeg", { "log " + log + " launched" }));
-    auto op = std::make_shared<ConvertOperation>(videoItem("/in/a.mp4", 10));
+    m_tools.ffmpegPath = TestSupport::fakeFfmpeg(m_dir.path(), "logging-ffmpeg", { "log " + log + " launched" });
+    auto op = std::make_shared<ConvertOperation>(videoItem("/in/a.mp4", 10), m_tools);
     op->setOutputFolders(m_dir.filePath("missing"), m_dir.filePath("missing"));
     m_ops.push_back(op);
     m_queue.addOperation(op);
@@ -381,11 +382,11 @@ TEST_F(ConvertRun, StandInToolGivesRealEstimatesFromTheFirstLine)
 {
     // 25 frames/s over 100 s: 2500 frames. Ten percent a little more than
     // a second after the start, twenty percent a second later.
-    ZKUtils::setFFMpegPathOverride(TestSupport::fakeFfmpeg(m_dir.path(), "fake-ffmpeg",
+    m_tools.ffmpegPath = TestSupport::fakeFfmpeg(m_dir.path(), "fake-ffmpeg",
         { "say ffmpeg stand-in\\n", "sleep 1200",
             "say frame=  250 fps= 25 q=28.0 size=  1kB time=00:00:10.00 bitrate=1.0kbits/s speed=1x\\r", "sleep 1200",
             "say frame=  500 fps= 25 q=28.0 size=  2kB time=00:00:20.00 bitrate=1.0kbits/s speed=1x\\r", "sleep 300",
-            "write-text done\\n" }));
+            "write-text done\\n" });
     auto m = videoItem("/in/a.mp4", 100);
     auto op = start(m);
     ASSERT_TRUE(waitFor([&] { return m->dProgress.load() >= 10.0f; }));
@@ -411,7 +412,7 @@ TEST_F(ConvertRun, AFailedStandInKeepsItsLastLinesAndRemovesItsOutput)
     for (int i = 1; i <= 30; ++i)
         plan << QStringLiteral("say line %1\\n").arg(i);
     plan << "say frame=   10 fps=1\\rlast words" << "exit 3";
-    ZKUtils::setFFMpegPathOverride(TestSupport::fakeFfmpeg(m_dir.path(), "failing-ffmpeg", plan));
+    m_tools.ffmpegPath = TestSupport::fakeFfmpeg(m_dir.path(), "failing-ffmpeg", plan);
     auto m = videoItem("/in/a.mp4", 10);
     auto op = start(m);
     ASSERT_TRUE(waitEnded(op));
@@ -428,8 +429,8 @@ TEST_F(ConvertRun, AFailedStandInKeepsItsLastLinesAndRemovesItsOutput)
 
 TEST_F(ConvertRun, ParallelJobsWithTheSameNameGetTheirOwnFiles)
 {
-    ZKUtils::setFFMpegPathOverride(
-        TestSupport::fakeFfmpeg(m_dir.path(), "quick-ffmpeg", { "sleep 500", "write-text result" }));
+    m_tools.ffmpegPath =
+        TestSupport::fakeFfmpeg(m_dir.path(), "quick-ffmpeg", { "sleep 500", "write-text result" });
     m_queue.setMaxConcurrentOperationCount(3);
     std::vector<std::shared_ptr<ConvertOperation>> ops;
     for (int i = 0; i < 3; ++i)
@@ -450,10 +451,10 @@ TEST_F(ConvertRun, AFinishedResultIsHandedToTheMusicLibraryOnTheMainThread)
 {
     // The stand-in leaves a result file; the hand-over is queued to this
     // (the main) thread and runs while it processes its events.
-    ZKUtils::setFFMpegPathOverride(
-        TestSupport::fakeFfmpeg(m_dir.path(), "quick-ffmpeg", { "say frame=  250 fps=25\\r", "write-text x" }));
+    m_tools.ffmpegPath =
+        TestSupport::fakeFfmpeg(m_dir.path(), "quick-ffmpeg", { "say frame=  250 fps=25\\r", "write-text x" });
     const QString library = m_dir.filePath("Music");
-    ScriptBridgeHelper::setMusicLibraryRootForTesting(library);
+    m_services.musicLibraryRoot = library;
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
     defaults.setBool(true, AppBSyncToiTunesKey);
 
@@ -493,7 +494,6 @@ TEST_F(ConvertRun, AFinishedResultIsHandedToTheMusicLibraryOnTheMainThread)
     }
     defaults.removeObjectForKey(AppBSyncToiTunesKey);
     defaults.removeObjectForKey(PlaylistNameKey);
-    ScriptBridgeHelper::setMusicLibraryRootForTesting(QString());
 }
 
 } // namespace

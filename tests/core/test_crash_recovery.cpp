@@ -109,11 +109,10 @@ protected:
     void TearDown() override
     {
         ConversionJournal::shared().close();
-        ZKUtils::setFFMpegPathOverride(QString());
-        GlobalFun::setThumbnailTimeLimit(10000);
     }
 
     QTemporaryDir m_dir;
+    FFmpegTools m_tools;
     QString m_out;
     QString m_journalDir;
 };
@@ -124,16 +123,16 @@ TEST_F(CrashRecovery, TheRecordFollowsTheQueueAndGoesWhenItIsDone)
 {
     // The stand-in writes part of its output, then waits for a flag.
     const QString flag = m_dir.filePath("finish");
-    ZKUtils::setFFMpegPathOverride(TestSupport::fakeFfmpeg(
-        m_dir.path(), "writer", { "write-text part", "progress-until " + flag + " 100", "exit 0" }));
+    m_tools.ffmpegPath = TestSupport::fakeFfmpeg(
+        m_dir.path(), "writer", { "write-text part", "progress-until " + flag + " 100", "exit 0" });
     ConversionJournal& journal = ConversionJournal::shared();
     journal.open(m_journalDir, QStringLiteral("test"));
     const QString record = journal.filePath();
     {
         OperationQueue queue;
         queue.setMaxConcurrentOperationCount(1);
-        auto first = std::make_shared<ConvertOperation>(videoItem("/in/first.mp4"));
-        auto second = std::make_shared<ConvertOperation>(videoItem("/in/second.mp4"));
+        auto first = std::make_shared<ConvertOperation>(videoItem("/in/first.mp4"), m_tools);
+        auto second = std::make_shared<ConvertOperation>(videoItem("/in/second.mp4"), m_tools);
         for (const auto& op : { first, second }) {
             op->setOutputFolders(m_out, m_out);
             queue.addOperation(op);
@@ -234,7 +233,7 @@ TEST_F(CrashRecovery, AFrozenRecordOutlivesTheJobsStoppedOnTheWayOut)
     journal.open(m_journalDir, QStringLiteral("test"));
     const QString record = journal.filePath();
     {
-        auto op = std::make_shared<ConvertOperation>(videoItem("/in/first.mp4"));
+        auto op = std::make_shared<ConvertOperation>(videoItem("/in/first.mp4"), m_tools);
         EXPECT_EQ(recordedJobs(record).size(), 1);
         journal.freeze();
         op->cancel();
@@ -247,10 +246,10 @@ TEST_F(CrashRecovery, AFrozenRecordOutlivesTheJobsStoppedOnTheWayOut)
 TEST_F(CrashRecovery, AHungThumbnailRunIsKilledAfterTheTimeLimit)
 {
     const QString pidFile = m_dir.filePath("pid");
-    ZKUtils::setFFMpegPathOverride(TestSupport::fakeFfmpeg(m_dir.path(), "hung", { "pid " + pidFile, "hang" }));
-    GlobalFun::setThumbnailTimeLimit(1000);
+    m_tools.ffmpegPath = TestSupport::fakeFfmpeg(m_dir.path(), "hung", { "pid " + pidFile, "hang" });
+    m_tools.thumbnailTimeLimitMs = 1000;
     bool timedOut = false;
-    const QImage image = GlobalFun::createThumbnail(m_dir.filePath("clip.mp4"), 0, 25, &timedOut);
+    const QImage image = GlobalFun::createThumbnail(m_dir.filePath("clip.mp4"), 0, 25, &timedOut, m_tools);
     EXPECT_TRUE(image.isNull());
     EXPECT_TRUE(timedOut);
     QFile f(pidFile);
@@ -261,13 +260,13 @@ TEST_F(CrashRecovery, AHungThumbnailRunIsKilledAfterTheTimeLimit)
     QFile::remove(pidFile);
 
     // A program on its way out does not wait for the time limit.
-    GlobalFun::setThumbnailTimeLimit(600000);
+    m_tools.thumbnailTimeLimitMs = 600000;
     std::thread quitting([&] {
         for (int i = 0; i < 600 && !QFileInfo::exists(pidFile); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         GlobalFun::stopThumbnailRuns();
     });
-    EXPECT_TRUE(GlobalFun::createThumbnail(m_dir.filePath("clip.mp4"), 0, 25).isNull());
+    EXPECT_TRUE(GlobalFun::createThumbnail(m_dir.filePath("clip.mp4"), 0, 25, nullptr, m_tools).isNull());
     quitting.join();
     GlobalFun::stopThumbnailRuns(false);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -277,8 +276,8 @@ TEST_F(CrashRecovery, AHungThumbnailRunIsKilledAfterTheTimeLimit)
 TEST_F(CrashRecovery, AnUnwritableOutputFolderFailsBeforeTheToolRunsAndLeavesNoRecord)
 {
     const QString log = m_dir.filePath("launches.log");
-    ZKUtils::setFFMpegPathOverride(
-        TestSupport::fakeFfmpeg(m_dir.path(), "logging-ffmpeg", { "log " + log + " launched" }));
+    m_tools.ffmpegPath =
+        TestSupport::fakeFfmpeg(m_dir.path(), "logging-ffmpeg", { "log " + log + " launched" });
     ConversionJournal::shared().open(m_journalDir, QStringLiteral("test"));
     const QString record = ConversionJournal::shared().filePath();
     PermissionsApply permissions;
@@ -286,7 +285,7 @@ TEST_F(CrashRecovery, AnUnwritableOutputFolderFailsBeforeTheToolRunsAndLeavesNoR
     ASSERT_EQ(::chmod(QFile::encodeName(m_out).constData(), 0555), 0);
     {
         OperationQueue queue;
-        auto op = std::make_shared<ConvertOperation>(videoItem("/in/a.mp4"));
+        auto op = std::make_shared<ConvertOperation>(videoItem("/in/a.mp4"), m_tools);
         op->setOutputFolders(m_out, m_out);
         queue.addOperation(op);
         queue.waitUntilAllOperationsAreFinished();
@@ -306,11 +305,11 @@ TEST_F(CrashRecovery, OnlyAFinishedJobLeavesAFileAndOnlyUnderTheOutputName)
     // it, waits for a flag, then ends as the flag says.
     const QString flag = m_dir.filePath("end");
     const QString told = m_dir.filePath("told");
-    ZKUtils::setFFMpegPathOverride(writeScript(m_dir.filePath("writer"),
+    m_tools.ffmpegPath = writeScript(m_dir.filePath("writer"),
         QStringLiteral("for a; do out=\"$a\"; done\nprintf '%s\\n' \"$out\" >> '%1'\nprintf 'part' > \"$out\"\n"
                        "while [ ! -e '%2' ]; do printf 'frame=    5 fps=5\\r'; sleep 0.1; done\n"
                        "printf ' and the rest' >> \"$out\"\nexit \"$(cat '%2')\"\n")
-            .arg(told, flag)));
+            .arg(told, flag));
     const auto visible = [&] { return QDir(m_out).entryList(QDir::Files | QDir::Hidden | QDir::System); };
     const struct {
         const char* what;
@@ -328,7 +327,7 @@ TEST_F(CrashRecovery, OnlyAFinishedJobLeavesAFileAndOnlyUnderTheOutputName)
         QFile::remove(flag);
         QFile::remove(told);
         OperationQueue queue;
-        auto op = std::make_shared<ConvertOperation>(videoItem("/in/clip.mp4"));
+        auto op = std::make_shared<ConvertOperation>(videoItem("/in/clip.mp4"), m_tools);
         op->setOutputFolders(m_out, m_out);
         queue.addOperation(op);
         ASSERT_TRUE(TestSupport::waitUntil([&] { return QFileInfo(op->temporaryOutputPath()).size() > 0; }, kGuardMs));

@@ -56,11 +56,7 @@ QString writeScript(const QString& path, const QString& body)
 
 class CropDetectTool : public ::testing::Test {
 protected:
-    void TearDown() override
-    {
-        ZKUtils::setFFMpegPathOverride(QString());
-        CropDetector::setSampleTimeLimit(0);
-    }
+    FFmpegTools m_tools;
 };
 
 } // namespace
@@ -177,15 +173,15 @@ TEST_F(CropDetectTool, SpotsAreSpreadOverTheTrimAndSeekTheInput)
     QTemporaryDir dir;
     const QString log = dir.filePath("runs");
     // One line of arguments per run, and a crop answer.
-    ZKUtils::setFFMpegPathOverride(writeScript(dir.filePath("ffmpeg"),
+    m_tools.ffmpegPath = writeScript(dir.filePath("ffmpeg"),
         QStringLiteral("for a; do printf '%s|' \"$a\" >> '%1'; done\necho >> '%1'\n"
                        "echo '[Parsed_cropdetect_0 @ 0x1] crop=640:272:0:44'\n")
-            .arg(log)));
+            .arg(log));
     const auto m = loaded(BarsMedia::letterboxed());
     ASSERT_TRUE(m);
     m->dTrimStart = m->startTime + 2;
     m->dTrimLength = 6;
-    const CropDetector::Result r = CropDetector::detect(*m);
+    const CropDetector::Result r = CropDetector::detect(*m, m_tools);
     EXPECT_EQ(int(r.kind), int(Kind::Found)) << r.reason.toStdString();
     EXPECT_EQ(r.crop, BarsMedia::letterboxedPicture());
 
@@ -223,30 +219,30 @@ TEST_F(CropDetectTool, FailuresSayWhyInOneLine)
     const auto goneItem = loaded(gone);
     ASSERT_TRUE(goneItem);
     QFile::remove(gone);
-    CropDetector::Result r = CropDetector::detect(*goneItem);
+    CropDetector::Result r = CropDetector::detect(*goneItem, m_tools);
     EXPECT_EQ(int(r.kind), int(Kind::Failed));
     EXPECT_TRUE(r.reason.startsWith("ffmpeg could not read the file: ")) << r.reason.toStdString();
     EXPECT_TRUE(r.reason.contains("No such file or directory")) << r.reason.toStdString();
     EXPECT_FALSE(r.reason.contains('\n'));
 
     // No tool.
-    ZKUtils::setFFMpegPathOverride(dir.filePath("no-such-ffmpeg"));
-    r = CropDetector::detect(*clip);
+    m_tools.ffmpegPath = dir.filePath("no-such-ffmpeg");
+    r = CropDetector::detect(*clip, m_tools);
     EXPECT_EQ(int(r.kind), int(Kind::Failed));
     EXPECT_EQ(r.reason, "ffmpeg was not found");
 
     // A tool that hangs is stopped at the time limit.
-    ZKUtils::setFFMpegPathOverride(TestSupport::fakeFfmpeg(dir.path(), "hang", { "hang" }));
-    CropDetector::setSampleTimeLimit(1000);
-    r = CropDetector::detect(*clip);
+    m_tools.ffmpegPath = TestSupport::fakeFfmpeg(dir.path(), "hang", { "hang" });
+    m_tools.cropSampleTimeLimitMs = 1000;
+    r = CropDetector::detect(*clip, m_tools);
     EXPECT_EQ(int(r.kind), int(Kind::Failed));
     EXPECT_EQ(r.reason, "ffmpeg did not finish reading the file within 1 s");
 
     // Sound only.
     const auto song = loaded(TestMedia::audioOnly());
     ASSERT_TRUE(song);
-    ZKUtils::setFFMpegPathOverride(QString());
-    r = CropDetector::detect(*song);
+    m_tools.ffmpegPath = {};
+    r = CropDetector::detect(*song, m_tools);
     EXPECT_EQ(int(r.kind), int(Kind::Failed));
     EXPECT_EQ(r.reason, "the item has no picture");
 }

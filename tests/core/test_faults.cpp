@@ -96,7 +96,6 @@ protected:
         for (auto& op : m_ops)
             op->cancel();
         m_queue.waitUntilAllOperationsAreFinished();
-        ZKUtils::setFFMpegPathOverride(QString());
         if (m_feeder.state() != QProcess::NotRunning) {
             m_feeder.kill();
             m_feeder.waitForFinished();
@@ -194,7 +193,7 @@ TEST_F(Faults, AToolThatCannotStartEndsFailedWithTheReason)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ZKUtils::setFFMpegPathOverride(c.program);
+        m_limits.ffmpegPath = c.program;
         auto op = start(videoItem("/in/a.mp4", 10));
         ASSERT_TRUE(ended(op));
         EXPECT_EQ(op->mediaToConvert()->cvtState(), CvtStateFailed);
@@ -238,8 +237,8 @@ TEST_F(Faults, AHungToolIsStoppedAndTheJobFails)
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ZKUtils::setFFMpegPathOverride(
-            TestSupport::fakeFfmpeg(m_dir.path(), QStringLiteral("hung-%1").arg(++n), c.plan));
+        m_limits.ffmpegPath =
+            TestSupport::fakeFfmpeg(m_dir.path(), QStringLiteral("hung-%1").arg(++n), c.plan);
         auto op = start(videoItem("/in/a.mp4", 10));
         qint64 pid = 0;
         ASSERT_TRUE(waitFor([&] { return (pid = op->toolProcessId()) > 0; }));
@@ -259,8 +258,8 @@ TEST_F(Faults, APausedToolIsNotTakenForAHungOne)
     // 30 progress lines 0.1 s apart, then the result; the pause lasts well
     // beyond the silence allowed.
     m_limits.stallSeconds = 1.5;
-    ZKUtils::setFFMpegPathOverride(
-        TestSupport::fakeFfmpeg(m_dir.path(), "steady", { "progress 10 100 30", "write-text result" }));
+    m_limits.ffmpegPath =
+        TestSupport::fakeFfmpeg(m_dir.path(), "steady", { "progress 10 100 30", "write-text result" });
     auto op = start(videoItem("/in/a.mp4", 100));
     ASSERT_GT(runningTool(op), 0);
     op->pause();
@@ -290,7 +289,7 @@ TEST_F(Faults, CancelWhilePausedEndsCanceledWhateverTheTool)
         if (c.realTool) {
             item = videoItem(liveSource(60), 60);
         } else {
-            ZKUtils::setFFMpegPathOverride(TestSupport::fakeFfmpeg(m_dir.path(), "deaf", c.plan));
+            m_limits.ffmpegPath = TestSupport::fakeFfmpeg(m_dir.path(), "deaf", c.plan);
             item = videoItem("/in/a.mp4", 100);
         }
         auto op = start(item);
@@ -306,7 +305,7 @@ TEST_F(Faults, CancelWhilePausedEndsCanceledWhateverTheTool)
         EXPECT_TRUE(op->failureMessage().isEmpty());
         EXPECT_TRUE(processGone(pid));
         EXPECT_TRUE(outputFiles().isEmpty()) << outputFiles().join(' ').toStdString();
-        ZKUtils::setFFMpegPathOverride(QString());
+        m_limits.ffmpegPath = {};
     }
 }
 
@@ -402,9 +401,9 @@ TEST_F(Faults, AReadOnlyFolderKeepsNothingHalfWrittenUnderTheOutputName)
         { "the user cancels", true, CvtStateCanceled },
     };
     const QString flag = m_dir.filePath("folder-is-read-only");
-    ZKUtils::setFFMpegPathOverride(TestSupport::fakeFfmpeg(m_dir.path(), "half-writer",
+    m_limits.ffmpegPath = TestSupport::fakeFfmpeg(m_dir.path(), "half-writer",
         { "write-text half a file", "progress-until " + flag + " 100", "append-text  and more",
-            "say Conversion failed!\\n", "exit 1" }));
+            "say Conversion failed!\\n", "exit 1" });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         PermissionsApply permissions;
@@ -452,14 +451,14 @@ TEST_F(Faults, AFullOutputDiskEndsFailedEvenWhenTheToolSaysSuccess)
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ZKUtils::setFFMpegPathOverride(script(QStringLiteral("full-disk-%1").arg(++n),
+        m_limits.ffmpegPath = script(QStringLiteral("full-disk-%1").arg(++n),
             QString::fromLatin1(kOutputIsLast)
                 + QStringLiteral("printf partial > \"$out\"\n"
                                  "exec '%1' -nostdin -f lavfi -i testsrc2=size=320x240:rate=25:duration=%2"
                                  " -c:v mpeg4 -f %3 -y /dev/full\n")
                       .arg(TestMedia::ffmpegPath())
                       .arg(c.seconds)
-                      .arg(c.muxer)));
+                      .arg(c.muxer));
         auto op = start(videoItem("/in/a.mp4", c.seconds));
         ASSERT_TRUE(ended(op));
         EXPECT_EQ(op->mediaToConvert()->cvtState(), CvtStateFailed) << "ffmpeg status " << op->iExitCode;

@@ -302,9 +302,10 @@ TEST(GlobalFunPaths, BookmarkDataForURL)
 TEST(GlobalFunPaths, FFMpegPathComesFromTheFramework)
 {
     EXPECT_EQ(GlobalFun::getFFMpegPath(), ZKUtils::getFFMpegPath());
-    ZKUtils::setFFMpegPathOverride("/opt/tools/ffmpeg");
-    EXPECT_EQ(GlobalFun::getFFMpegPath(), "/opt/tools/ffmpeg");
-    ZKUtils::setFFMpegPathOverride(QString());
+    EXPECT_EQ(FFmpegTools().ffmpeg(), ZKUtils::getFFMpegPath());
+    FFmpegTools tools;
+    tools.ffmpegPath = "/opt/tools/ffmpeg";
+    EXPECT_EQ(tools.ffmpeg(), "/opt/tools/ffmpeg");
 }
 
 TEST(GlobalFunPaths, SupportedFormats)

@@ -55,7 +55,6 @@ QString valueAfter(const QStringList& args, const QString& option)
 class Picture : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
-    void TearDown() override { ZKUtils::setFFMpegPathOverride(QString()); }
 
     QStringList build(const std::shared_ptr<LSMedia>& m, std::optional<bool> neverEnlarge = std::nullopt)
     {
@@ -70,6 +69,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
+    FFmpegTools m_tools;
 };
 
 } // namespace
@@ -218,7 +218,7 @@ TEST_F(Picture, AFileThatDoesNotSayItsFieldOrderIsLookedAtOnceAndTheLookIsSaved)
         f.close();
         f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
-    ZKUtils::setFFMpegPathOverride(standIn);
+    m_tools.ffmpegPath = standIn;
 
     LSMedia a, b;
     a.filePath = interlaced;
@@ -227,8 +227,8 @@ TEST_F(Picture, AFileThatDoesNotSayItsFieldOrderIsLookedAtOnceAndTheLookIsSaved)
     ASSERT_TRUE(b.loadValuesSynchronously());
     ASSERT_EQ(a.videoFieldOrder, 0) << "the file does not say";
     ASSERT_TRUE(a.needsFieldLook());
-    LSMediaLoader::lookAtFields(a);
-    LSMediaLoader::lookAtFields(b);
+    LSMediaLoader::lookAtFields(a, m_tools);
+    LSMediaLoader::lookAtFields(b, m_tools);
     EXPECT_EQ(a.eumFieldLook, FieldLookTopFirst);
     EXPECT_EQ(b.eumFieldLook, FieldLookProgressive);
     EXPECT_TRUE(a.needsDeinterlacing());
@@ -247,7 +247,7 @@ TEST_F(Picture, AFileThatDoesNotSayItsFieldOrderIsLookedAtOnceAndTheLookIsSaved)
     EXPECT_EQ(restored.eumDeinterlace, DeinterlaceNever);
     EXPECT_TRUE(restored.bSameSizeAsSource);
     EXPECT_FALSE(restored.needsFieldLook());
-    LSMediaLoader::lookAtFields(restored);
+    LSMediaLoader::lookAtFields(restored, m_tools);
     QFile f(log);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll().count("idet"), 2) << "one look per file, none after the restore";
@@ -292,9 +292,8 @@ TEST_F(Picture, EveryItemsThumbnailRunsTheToolOnce)
         m.filePath = clip;
         ASSERT_TRUE(m.loadValuesSynchronously());
         QFile::remove(log);
-        ZKUtils::setFFMpegPathOverride(standIn);
-        const QImage thumbnail = LSMediaLoader::thumbnailForMedia(m);
-        ZKUtils::setFFMpegPathOverride(QString());
+        m_tools.ffmpegPath = standIn;
+        const QImage thumbnail = LSMediaLoader::thumbnailForMedia(m, m_tools);
         EXPECT_FALSE(thumbnail.isNull()) << clip.toStdString();
         QFile f(log);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << clip.toStdString();

@@ -103,15 +103,14 @@ protected:
         login1 = std::make_unique<DBusTest::FakeLogin1>(*bus);
         ASSERT_TRUE(notifications->isValid() && login1->isValid());
         client = bus->connect("client");
-        ConvertWndCtl::EndOfRunTargets t;
-        t.sessionBus = client;
-        t.systemBus = client;
-        t.openFolder = [this](const QString& folder) {
+        WindowServices t;
+        t.desktop.sessionBus = client;
+        t.desktop.systemBus = client;
+        t.desktop.openFolder = [this](const QString& folder) {
             opened << folder;
             return true;
         };
-        t.powerWarningMs = 400;
-        ConvertWndCtl::setEndOfRunTargetsForTesting(t);
+        t.desktop.powerWarningMs = 400;
         AlertPanel::setResponder([this](const AlertRequest& r) {
             QStringList buttons;
             for (const QString& b : { r.defaultButton, r.alternateButton, r.otherButton })
@@ -124,16 +123,14 @@ protected:
         mainWindow = std::make_unique<QWidget>();
         mainWindow->resize(700, 500);
         mainWindow->show();
-        ctl = new ConvertWndCtl(mainWindow.get());
+        ctl = new ConvertWndCtl(mainWindow.get(), t);
     }
 
     void TearDown() override
     {
         delete ctl;
         mainWindow.reset();
-        ConvertWndCtl::setEndOfRunTargetsForTesting({});
         AlertPanel::setResponder({});
-        ZKUtils::setFFMpegPathOverride(QString());
         if (feeder.state() != QProcess::NotRunning) {
             feeder.kill();
             feeder.waitForFinished();
@@ -491,7 +488,7 @@ TEST_F(ConvertWindow, TheTimeLeftLeavesOutTheTimeARowSpentPaused)
 {
     // A stand-in tool that advances only while it runs: 25 frames every
     // 0.2 s of its own running time, out of 25000.
-    ZKUtils::setFFMpegPathOverride(TestSupport::fakeFfmpeg(dir.path(), "steady-ffmpeg", { "progress 25 200" }));
+    ctl->services().tools.ffmpegPath = TestSupport::fakeFfmpeg(dir.path(), "steady-ffmpeg", { "progress 25 200" });
 
     auto item = videoItem("/in/steady.mp4", 1000, "steady");
     start({ item });
@@ -661,7 +658,7 @@ TEST_F(ConvertWindow, EscAndTheCloseButtonAskTheStopQuestionAndKeepTheRunUntilAn
 TEST_F(ConvertWindow, BeforeTheFirstMeasuredEstimateTheRowSaysEstimating)
 {
     // A stand-in tool that prints nothing for a long while.
-    ZKUtils::setFFMpegPathOverride(TestSupport::fakeFfmpeg(dir.path(), "silent-ffmpeg", { "hang" }));
+    ctl->services().tools.ffmpegPath = TestSupport::fakeFfmpeg(dir.path(), "silent-ffmpeg", { "hang" });
 
     auto item = videoItem(TestMedia::videoWithAudio(), 8, "silent");
     item->dLeftTime = 1000; // what an earlier run may have left

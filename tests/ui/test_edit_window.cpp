@@ -141,8 +141,8 @@ protected:
             return int(AlertDefaultReturn);
         });
         // Every drag step is far enough from the last one unless a test says otherwise.
-        TCRWndController::setThrottleClock([this] { return m_clock += 10000; });
         main = std::make_unique<MainWndController>(nullptr, false);
+        main->services().desktop.clock = [this] { return m_clock += 10000; };
         main->resize(900, 600);
     }
 
@@ -150,7 +150,6 @@ protected:
     {
         ctl.reset();
         main.reset();
-        TCRWndController::setThrottleClock({});
         TCRWndController::setPictureChooser({});
         AlertPanel::setResponder({});
         LSMediaPlayer::setCropViewFactory({});
@@ -478,7 +477,7 @@ TEST_F(EditWindow, HandleDragsKeepFiveSecondsAndTheItemFollows)
         const LSMediaPtr m = item(longClip(), "clip", 0, 100, 20, 10);
         TCRWndController& w = open({m});
         if (throttledAway)
-            TCRWndController::setThrottleClock([] { return int64_t(1); });
+            main->services().desktop.clock = [] { return int64_t(1); };
         SplitSliderView* slider = w.viewSplit();
         slider->repaint();
         const QRectF left = slider->rcClipLeft();
@@ -499,7 +498,7 @@ TEST_F(EditWindow, HandleDragsKeepFiveSecondsAndTheItemFollows)
         EXPECT_NEAR(w.timeViewStartTime()->secondsValue(), 25, 1e-9);
         EXPECT_NEAR(w.viewSplit()->dCurValue(), 25, 1e-9);
         EXPECT_NEAR(w.pMediaPlayer()->currentPlaybackTime(), 25, 1e-9);
-        TCRWndController::setThrottleClock([this] { return m_clock += 10000; });
+        main->services().desktop.clock = [this] { return m_clock += 10000; };
     }
 }
 
@@ -524,7 +523,7 @@ TEST_F(EditWindow, TheCursorDragSeeksAtMostEveryFiveMilliseconds)
     const LSMediaPtr m = item(longClip(), "clip", 10, 90, 10, 90);
     TCRWndController& w = open({m});
     int64_t now = 1000000;
-    TCRWndController::setThrottleClock([&now] { return now; });
+    main->services().desktop.clock = [&now] { return now; };
     w.sliderViewBeginDragAt(w.viewSplit(), 5);
     w.sliderViewDidChangeValue(w.viewSplit(), 20);
     EXPECT_DOUBLE_EQ(w.pMediaPlayer()->currentPlaybackTime(), 30);

@@ -82,7 +82,6 @@ protected:
         main.reset();
         AlertPanel::setResponder({});
         LSMediaPlayer::setCropViewFactory({});
-        ZKUtils::setFFMpegPathOverride(QString());
     }
 
     TCRWndController& open(const QList<LSMediaPtr>& medias, int row = 0)
@@ -182,7 +181,7 @@ TEST_F(EditWindowAutoCrop, ABusyDetectRunsOnceAndStopsWhenAnotherItemIsShown)
     QTemporaryDir dir;
     const QString runs = dir.filePath("runs");
     // A tool that never answers, and says who it is.
-    ZKUtils::setFFMpegPathOverride(TestSupport::fakeFfmpeg(dir.path(), "ffmpeg", { "pid " + runs, "hang" }));
+    main->services().tools.ffmpegPath = TestSupport::fakeFfmpeg(dir.path(), "ffmpeg", { "pid " + runs, "hang" });
     const LSMediaPtr boxed = item(BarsMedia::letterboxed(), "boxed");
     const LSMediaPtr other = item(BarsMedia::unpadded(), "other");
     const LSMediaPtr song = item(TestMedia::audioOnly(), "song");
@@ -221,7 +220,7 @@ TEST_F(EditWindowAutoCrop, ABusyDetectRunsOnceAndStopsWhenAnotherItemIsShown)
 TEST_F(EditWindowAutoCrop, AFailureIsOneAlertWithItsReasonAndChangesNothing)
 {
     QTemporaryDir dir;
-    ZKUtils::setFFMpegPathOverride(dir.filePath("no-such-ffmpeg"));
+    main->services().tools.ffmpegPath = dir.filePath("no-such-ffmpeg");
     const LSMediaPtr boxed = item(BarsMedia::letterboxed(), "boxed");
     TCRWndController& w = open({boxed});
     QAbstractButton* wide = w.mtrixCropMode()->button(CropType4x3);

@@ -856,7 +856,7 @@ TEST_F(MainWindow, QuitWhileTheQueueWindowIsUpAsksTheQuitQuestion)
     d.setString(out, AppVideoOutputFolderKey);
     load({TestMedia::videoWithAudio()});
     // A stand-in tool that keeps the run going.
-    ZKUtils::setFFMpegPathOverride(TestSupport::fakeFfmpeg(tmp.path(), QStringLiteral("slow-ffmpeg"), { "hang" }));
+    window->services().tools.ffmpegPath = TestSupport::fakeFfmpeg(tmp.path(), QStringLiteral("slow-ffmpeg"), { "hang" });
 
     QTest::mouseClick(window->btnConvert(), Qt::LeftButton);
     ConvertWndCtl* queue = ConvertWndCtl::existingConvertWndCtl();
@@ -874,7 +874,6 @@ TEST_F(MainWindow, QuitWhileTheQueueWindowIsUpAsksTheQuitQuestion)
 
     answer = AlertDefaultReturn; // "OK": stop
     QTest::mouseClick(queue->stopButton(), Qt::LeftButton);
-    ZKUtils::setFFMpegPathOverride(QString());
     EXPECT_FALSE(queue->isRunning());
     EXPECT_TRUE(waitFor([queue] { return queue->queueConvertTask().operationCount() == 0; }));
 }

@@ -94,15 +94,14 @@ TEST(QueueLoad, TwoHundredClipsAtFourWithRandomPausesResumesAndCancels)
     DBusTest::FakeNotifications notifications(bus);
     DBusTest::FakeLogin1 login1(bus);
     ASSERT_TRUE(notifications.isValid() && login1.isValid());
-    ConvertWndCtl::EndOfRunTargets targets;
-    targets.sessionBus = bus.connect("client");
-    targets.systemBus = targets.sessionBus;
+    WindowServices targets;
+    targets.desktop.sessionBus = bus.connect("client");
+    targets.desktop.systemBus = targets.desktop.sessionBus;
     QStringList opened;
-    targets.openFolder = [&](const QString& folder) {
+    targets.desktop.openFolder = [&](const QString& folder) {
         opened << folder;
         return true;
     };
-    ConvertWndCtl::setEndOfRunTargetsForTesting(targets);
 
     constexpr int kItems = 200;
     QList<std::shared_ptr<LSMedia>> items;
@@ -131,7 +130,7 @@ TEST(QueueLoad, TwoHundredClipsAtFourWithRandomPausesResumesAndCancels)
     auto mainWindow = std::make_unique<QWidget>();
     mainWindow->resize(700, 500);
     mainWindow->show();
-    auto* ctl = new ConvertWndCtl(mainWindow.get());
+    auto* ctl = new ConvertWndCtl(mainWindow.get(), targets);
     ctl->flushAndBeginConvert(items);
     ctl->beginSheet(mainWindow.get());
     ASSERT_EQ(ctl->queueConvertTask().maxConcurrentOperationCount(), 4);
@@ -227,7 +226,6 @@ TEST(QueueLoad, TwoHundredClipsAtFourWithRandomPausesResumesAndCancels)
 
     delete ctl;
     mainWindow.reset();
-    ConvertWndCtl::setEndOfRunTargetsForTesting({});
     for (const QString& key : { AppVideoOutputFolderKey, AppAudioOutputFolderKey, AppMaxConvertNumKey })
         defaults.removeObjectForKey(key);
 }

@@ -1,5 +1,6 @@
 #include "Common/WindowController/ConvertWndCtl.h"
 
+#include "Common/WindowController/MainWndController.h"
 #include "Convert/ConvertOperation.h"
 #include "Convert/ScriptBridgeHelper.h"
 #include "Convert/ZKLocalNotificationMgr.h"
@@ -37,23 +38,18 @@ QPointer<ConvertWndCtl>& sharedPointer()
     return shared;
 }
 
-ConvertWndCtl::EndOfRunTargets& targets()
+bool openFolder(const DesktopServices& services, const QString& folder)
 {
-    static ConvertWndCtl::EndOfRunTargets t;
-    return t;
-}
-
-bool openFolder(const QString& folder)
-{
-    if (targets().openFolder)
-        return targets().openFolder(folder);
+    if (services.openFolder)
+        return services.openFolder(folder);
     return Workspace::sharedWorkspace().openFolder(folder);
 }
 
 } // namespace
 
-ConvertWndCtl::ConvertWndCtl(QWidget* parentWindow)
+ConvertWndCtl::ConvertWndCtl(QWidget* parentWindow, WindowServices services)
     : QDialog(parentWindow)
+    , m_services(std::move(services))
 {
     m_queue.setMaxConcurrentOperationCount(2);
     sharedPointer() = this;
@@ -71,8 +67,10 @@ ConvertWndCtl::~ConvertWndCtl()
 
 ConvertWndCtl* ConvertWndCtl::sharedConvertWndCtl(QWidget* parentWindow)
 {
-    if (!sharedPointer())
-        new ConvertWndCtl(parentWindow);
+    if (!sharedPointer()) {
+        auto* main = qobject_cast<MainWndController*>(parentWindow);
+        new ConvertWndCtl(parentWindow, main ? main->services() : WindowServices());
+    }
     return sharedPointer();
 }
 
@@ -98,13 +96,6 @@ bool ConvertWndCtl::confirmUnfinished(QWidget* parent)
     request.alternateButton = tr("Cancel");
     request.window = parent;
     return AlertPanel::runModal(request) == AlertDefaultReturn;
-}
-
-void ConvertWndCtl::setEndOfRunTargetsForTesting(const EndOfRunTargets& t)
-{
-    targets() = t;
-    ZKLocalNotificationMgr::setSessionBusForTesting(t.sessionBus);
-    ScriptBridgeHelper::setSystemBusForTesting(t.systemBus);
 }
 
 void ConvertWndCtl::awakeFromNib()
@@ -205,7 +196,7 @@ void ConvertWndCtl::flushAndBeginConvert(const QList<std::shared_ptr<LSMedia>>& 
             m_bHasVideo = true;
         media->dProgress = 0.0f;
         media->dLeftTime = -1.0;
-        m_jobs << std::make_shared<ConvertOperation>(media);
+        m_jobs << std::make_shared<ConvertOperation>(media, m_services.tools, m_services.desktop);
     }
     reloadData();
     for (const auto& job : std::as_const(m_jobs))
@@ -214,7 +205,7 @@ void ConvertWndCtl::flushAndBeginConvert(const QList<std::shared_ptr<LSMedia>>& 
     if (!m_inhibitor.isValid() && !m_aryMedias.isEmpty()) {
         // Asked without waiting: a login manager that hangs must not freeze
         // the window. An answer that comes after the run is dropped.
-        PowerManager power(targets().systemBus ? *targets().systemBus : QDBusConnection::systemBus());
+        PowerManager power(m_services.desktop.system());
         const quint64 run = ++m_runNumber;
         QPointer<ConvertWndCtl> self(this);
         power.inhibitIdleSleepAsync(tr("Converting %n files", nullptr, int(m_aryMedias.size())),
@@ -445,14 +436,14 @@ void ConvertWndCtl::runEnded()
 
     const int tag = m_pBtnAfterDown->currentData().toInt();
     if (tag == AfterNotify)
-        ZKLocalNotificationMgr::sharedMgr().postWithTitle(
+        ZKLocalNotificationMgr::sharedMgr(m_services.desktop.sessionBus).postWithTitle(
             summaryText(canceled, failed, shortResults, details), QString());
 
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
     if (m_bHasAudio)
-        openFolder(defaults.stringForKey(AppAudioOutputFolderKey));
+        openFolder(m_services.desktop, defaults.stringForKey(AppAudioOutputFolderKey));
     if (m_bHasVideo)
-        openFolder(defaults.stringForKey(AppVideoOutputFolderKey));
+        openFolder(m_services.desktop, defaults.stringForKey(AppVideoOutputFolderKey));
 
     if (tag == AfterSleep || tag == AfterShutDown)
         warnBeforePowerRequest(tag);
@@ -461,7 +452,7 @@ void ConvertWndCtl::runEnded()
 void ConvertWndCtl::warnBeforePowerRequest(int tag)
 {
     // Nobody may be watching: the request waits for a warning the user can cancel.
-    const int warningMs = std::max(0, targets().powerWarningMs);
+    const int warningMs = std::max(0, m_services.desktop.powerWarningMs);
     auto* box = new QMessageBox(parentWidget() ? parentWidget() : this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setIcon(QMessageBox::Warning);
@@ -500,7 +491,7 @@ void ConvertWndCtl::warnBeforePowerRequest(int tag)
 void ConvertWndCtl::performPowerRequest(int tag)
 {
     if (tag == AfterShutDown)
-        ScriptBridgeHelper::tellFinderToShutup();
+        ScriptBridgeHelper::tellFinderToShutup(m_services.desktop.systemBus);
     else if (tag == AfterSleep)
-        ScriptBridgeHelper::tellFinderToSleep();
+        ScriptBridgeHelper::tellFinderToSleep(m_services.desktop.systemBus);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Common/WindowController/WindowServices.h"
 #include "Platform/OperationQueue.h"
 #include "Platform/PowerManager.h"
 
@@ -35,11 +36,13 @@ public:
     // The after-conversion choices, by tag.
     enum AfterTag { AfterNotify = 0, AfterSleep = 1, AfterShutDown = 2 };
 
-    // A new controller becomes the shared one.
-    explicit ConvertWndCtl(QWidget* parentWindow = nullptr);
+    // A new controller becomes the shared one. Its jobs, notifications and
+    // power requests use `services`.
+    explicit ConvertWndCtl(QWidget* parentWindow = nullptr, WindowServices services = WindowServices());
     ~ConvertWndCtl() override;
 
-    // The shared controller, created on first use with that parent window.
+    // The shared controller, created on first use with that parent window
+    // and, when the parent is the main window, its services.
     static ConvertWndCtl* sharedConvertWndCtl(QWidget* parentWindow = nullptr);
     // The shared controller if one was made; never creates one.
     static ConvertWndCtl* existingConvertWndCtl();
@@ -87,16 +90,10 @@ public:
     // nullptr when none.
     std::shared_ptr<ConvertOperation> jobOfRow(int row) const;
 
-    // Where the end of a run goes; tests put fakes in place. Unset members
-    // mean the session bus, the system bus, the workspace's folder opener
-    // and a 30-second warning.
-    struct EndOfRunTargets {
-        std::optional<QDBusConnection> sessionBus; // notifications
-        std::optional<QDBusConnection> systemBus; // login manager: sleep, power-off, inhibitor
-        std::function<bool(const QString& folder)> openFolder;
-        int powerWarningMs = 30000;
-    };
-    static void setEndOfRunTargetsForTesting(const EndOfRunTargets& targets);
+    // What the jobs and the end of a run use (the tool, the buses, the
+    // folder opener, the power warning's time); change it only while no run
+    // is under way.
+    WindowServices& services() { return m_services; }
 
 signals:
     // The sheet went away (the run ended or was stopped): the items' states,
@@ -119,6 +116,7 @@ private:
     void performPowerRequest(int tag);
     void releaseInhibitor();
 
+    WindowServices m_services;
     OperationQueue m_queue;
     QList<std::shared_ptr<LSMedia>> m_aryMedias;
     QList<std::shared_ptr<ConvertOperation>> m_jobs; // by row

@@ -88,13 +88,13 @@ void MainWndController::checkAwayItems()
         MediaListStore* store = m_store.get();
         ProbeGuard* guard = m_probeGuard.get();
         QPointer<MainWndController> self(this);
-        (void)QtConcurrent::run(&m_revivePool, [self, store, guard, media, fresh, record]() mutable {
+        (void)QtConcurrent::run(&m_revivePool, [self, store, guard, media, fresh, record, tools = m_services.tools]() mutable {
             QString error;
             const bool ok = guard->guarded(fresh->filePath, [&] {
-                if (!LSMediaLoader::prepareMedia(*fresh, &error, false))
+                if (!LSMediaLoader::prepareMedia(*fresh, &error, false, tools))
                     return false;
                 if (fresh->isAudioOnly())
-                    fresh->imgThumbnail = LSMediaLoader::thumbnailForMedia(*fresh);
+                    fresh->imgThumbnail = LSMediaLoader::thumbnailForMedia(*fresh, tools);
                 return true;
             });
             if (ok) {
@@ -104,8 +104,8 @@ void MainWndController::checkAwayItems()
                 if (fresh->isAudioOnly())
                     fresh->imgThumbnail = picture;
                 else if (fresh->imgThumbnail.isNull())
-                    fresh->imgThumbnail = LSMediaLoader::thumbnailForMedia(*fresh);
-                LSMediaLoader::lookAtFields(*fresh);
+                    fresh->imgThumbnail = LSMediaLoader::thumbnailForMedia(*fresh, tools);
+                LSMediaLoader::lookAtFields(*fresh, tools);
             }
             if (!self)
                 return;

@@ -126,7 +126,7 @@ void MainWndController::startLoad(const QList<LSMediaPtr>& items, int insertInde
 {
     dropFinishedLoaders();
     auto load = std::make_unique<ActiveLoad>();
-    load->loader = std::make_unique<LSMediaLoader>();
+    load->loader = std::make_unique<LSMediaLoader>(m_services.tools);
     load->insertIndex = insertIndex;
     load->restoring = restoring;
     load->records = records;
@@ -134,8 +134,8 @@ void MainWndController::startLoad(const QList<LSMediaPtr>& items, int insertInde
     load->loader->setDelegate(this);
     if (!restoring) {
         // The alert names each file that failed with its reason.
-        load->loader->setPreparer([reasons = load->reasons](LSMedia& media, QString* error) {
-            if (LSMediaLoader::prepareListMedia(media, error))
+        load->loader->setPreparer([reasons = load->reasons, tools = m_services.tools](LSMedia& media, QString* error) {
+            if (LSMediaLoader::prepareListMedia(media, error, tools))
                 return true;
             std::lock_guard lock(reasons->mutex);
             reasons->byItem.insert(&media, error ? *error : QString());
@@ -153,7 +153,7 @@ void MainWndController::startLoad(const QList<LSMediaPtr>& items, int insertInde
         ActiveLoad* active = m_currentLoad;
         MediaListStore* store = m_store.get();
         ProbeGuard* guard = m_probeGuard.get();
-        active->loader->setPreparer([active, store, guard](LSMedia& media, QString* error) {
+        active->loader->setPreparer([active, store, guard, tools = m_services.tools](LSMedia& media, QString* error) {
             MediaListStore::Record record = active->records.value(&media);
             store->loadImages(record);
             if (!media.isAvailable()) {
@@ -163,11 +163,11 @@ void MainWndController::startLoad(const QList<LSMediaPtr>& items, int insertInde
             }
             // Opening runs in this process: a marker names the file meanwhile,
             // so a crash here is not repeated at the next start.
-            const bool opened = guard->guarded(media.filePath, [&media, error] {
-                if (!LSMediaLoader::prepareMedia(media, error, false))
+            const bool opened = guard->guarded(media.filePath, [&media, error, &tools] {
+                if (!LSMediaLoader::prepareMedia(media, error, false, tools))
                     return false;
                 if (media.isAudioOnly())
-                    media.imgThumbnail = LSMediaLoader::thumbnailForMedia(media);
+                    media.imgThumbnail = LSMediaLoader::thumbnailForMedia(media, tools);
                 return true;
             });
             if (!opened) {
@@ -182,9 +182,9 @@ void MainWndController::startLoad(const QList<LSMediaPtr>& items, int insertInde
             if (media.isAudioOnly())
                 media.imgThumbnail = fresh;  // the cover or the audio picture, never an old copy
             else if (media.imgThumbnail.isNull())
-                media.imgThumbnail = LSMediaLoader::thumbnailForMedia(media);
+                media.imgThumbnail = LSMediaLoader::thumbnailForMedia(media, tools);
             // Only when the saved item has no look at its fields yet.
-            LSMediaLoader::lookAtFields(media);
+            LSMediaLoader::lookAtFields(media, tools);
             return true;
         });
     }

@@ -47,7 +47,9 @@ MainWndController* g_sharedMainWndController = nullptr;
 
 }  // namespace
 
-MainWndController::MainWndController(QWidget* parent, bool withPanels) : QMainWindow(parent)
+MainWndController::MainWndController(QWidget* parent, bool withPanels, WindowServices services)
+    : QMainWindow(parent)
+    , m_services(std::move(services))
 {
     m_savePool.setMaxThreadCount(1);
     awakeFromNib(withPanels);

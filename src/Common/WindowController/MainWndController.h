@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Common/WindowController/WindowServices.h"
 #include "Media/LSMedia.h"
 #include "Media/LSMediaLoader.h"
 #include "Media/MediaListStore.h"
@@ -76,7 +77,13 @@ class MainWndController : public QMainWindow,
 public:
     // Builds the window with the embedded settings panel and information
     // view (withPanels false: empty host areas, for hosting other panels).
-    explicit MainWndController(QWidget* parent = nullptr, bool withPanels = true);
+    // `services` goes to what the window makes (loads, the queue and edit
+    // windows, their jobs).
+    explicit MainWndController(QWidget* parent = nullptr, bool withPanels = true,
+                               WindowServices services = WindowServices());
+    // Read when used: a change reaches what is made or run afterwards.
+    WindowServices& services() { return m_services; }
+    const WindowServices& services() const { return m_services; }
     ~MainWndController() override;
 
     // The instance registered at the end of its set-up; none before, and
@@ -339,6 +346,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    WindowServices m_services;
+
     // One load: its loader, where its items go, and (restoring) the saved
     // record of each item, read by the loading threads.
     struct ActiveLoad

@@ -80,7 +80,7 @@ void TCRWndController::cropDetectDown()
     m_btnCropDetect->setEnabled(false);
     m_btnCropDetect->setText(tr("Detecting…"));
     m_lblCropDetect->setText(tr("Looking for black bars…"));
-    m_cropDetector->start(*m_curMedia);
+    m_cropDetector->start(*m_curMedia, services().tools);
 }
 
 void TCRWndController::cropDetectFollowItem(const LSMediaPtr& media)

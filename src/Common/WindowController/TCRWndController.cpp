@@ -74,20 +74,6 @@ private:
 
 namespace {
 
-TCRWndController::ThrottleClock& throttleClock()
-{
-    static TCRWndController::ThrottleClock clock;
-    return clock;
-}
-
-int64_t throttleNow()
-{
-    if (throttleClock())
-        return throttleClock()();
-    using namespace std::chrono;
-    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 const QList<LSMediaPtr>& emptyList()
 {
     static const QList<LSMediaPtr> list;
@@ -108,9 +94,10 @@ constexpr double kPlayerVolume = 128.0;
 
 }  // namespace
 
-void TCRWndController::setThrottleClock(ThrottleClock clock)
+const WindowServices& TCRWndController::services() const
 {
-    throttleClock() = std::move(clock);
+    static const WindowServices defaults;
+    return m_delegate ? m_delegate->services() : defaults;
 }
 
 TCRWndController* TCRWndController::sharedTrimWndCtl(MainWndController* main)
@@ -128,7 +115,7 @@ TCRWndController::TCRWndController(MainWndController* delegate)
     setWindowTitle(tr("Edit"));
     setWindowModality(Qt::WindowModal);
     m_preview = new LSPreviewController(kTimerIntervalMs, this);
-    m_preview->setClock([] { return throttleNow(); });
+    m_preview->setClock([this] { return services().desktop.nowMicroseconds(); });
     connect(m_preview->timer(), &QTimer::timeout, this, [this] { ++m_timerTicks; });
     connect(m_preview, &LSPreviewController::positionChanged, this, &TCRWndController::positionDidChange);
     connect(m_preview, &LSPreviewController::reachedEnd, this, &TCRWndController::playbackDidReachEnd);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Common/WindowController/WindowServices.h"
 #include "Media/LSMedia.h"
 #include "Views/BaseSliderView.h"
 #include "Views/GXTimeEditView.h"
@@ -175,10 +176,9 @@ public:
     // dialog by default; tests answer it here.
     using PictureChooser = std::function<QString(QWidget* parent)>;
     static void setPictureChooser(PictureChooser chooser);
-    // The clock of the drag throttle, in microseconds; tests set their own
-    // (an empty function restores the monotonic clock).
-    using ThrottleClock = std::function<int64_t()>;
-    static void setThrottleClock(ThrottleClock clock);
+    // The tool (crop detection) and the clock of the drag throttle are the
+    // main window's services, read when used.
+    const WindowServices& services() const;
     // Seeks closer together than this are dropped during a drag.
     static constexpr int64_t kDragThrottleTicks = 5000;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RAZedIruvIvizor/FFmpegTools.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QFont>
@@ -41,15 +43,15 @@ public:
     static QString getFFMpegPath();
     // One key frame at or after `seconds`, from a one-frame ffmpeg run. Blocks
     // until the tool has exited; a null image when nothing could be read.
-    // A run that takes longer than the time limit (10 seconds unless set)
-    // is killed and gives no picture; `timedOut` then tells so.
-    static QImage createThumbnail(const QString& mediaPath, double seconds, double fps, bool* timedOut = nullptr);
+    // A run that takes longer than the tools' thumbnail time limit is killed
+    // and gives no picture; `timedOut` then tells so.
+    static QImage createThumbnail(const QString& mediaPath, double seconds, double fps, bool* timedOut = nullptr,
+                                  const FFmpegTools& tools = FFmpegTools());
     // The key frame the seek to `seconds` lands on (at or before it; the
     // first key frame after it only where the file cannot seek back), in one
     // run of the tool whatever the clip's key frames.
     static QImage createKeyFrameThumbnail(const QString& mediaPath, double seconds, double fps,
-                                          bool* timedOut = nullptr);
-    static void setThumbnailTimeLimit(int milliseconds);
+                                          bool* timedOut = nullptr, const FFmpegTools& tools = FFmpegTools());
     // While stopped, a thumbnail run is killed at once (quitting never
     // waits for one); runs are allowed again with false.
     static void stopThumbnailRuns(bool stop = true);
@@ -92,5 +94,5 @@ public:
 
 private:
     static QImage runThumbnail(const QString& mediaPath, double seconds, double fps, bool keyFrameAtOrBefore,
-                               bool* timedOut);
+                               bool* timedOut, const FFmpegTools& tools);
 };

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+// What the program reaches outside itself on the desktop: the D-Bus
+// connections, the folder opener, the music library, the clock. The
+// application builds one with the real ones (every member unset) and hands it
+// to the windows, which pass it to what they make; tests build their own with
+// a private bus, a fake opener, a library folder of their own or a clock they
+// step by hand.
+struct DesktopServices {
+    // Notifications, file manager. Unset: the user's session bus.
+    std::optional<QDBusConnection> sessionBus;
+    // Login manager (sleep, power-off, the sleep inhibitor). Unset: the
+    // system bus.
+    std::optional<QDBusConnection> systemBus;
+    // Opens a folder in the file manager. Unset: the workspace's.
+    std::function<bool(const QString& folder)> openFolder;
+    // The music library's folder. Empty: the user's Music folder.
+    QString musicLibraryRoot;
+    // A monotonic clock in microseconds. Unset: the steady clock.
+    std::function<int64_t()> clock;
+    // How long the warning before a sleep or power-off request stays up.
+    int powerWarningMs = 30000;
+
+    QDBusConnection session() const { return sessionBus ? *sessionBus : QDBusConnection::sessionBus(); }
+    QDBusConnection system() const { return systemBus ? *systemBus : QDBusConnection::systemBus(); }
+    int64_t nowMicroseconds() const
+    {
+        if (clock)
+            return clock();
+        return std::chrono::duration_cast<std::chrono::microseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+};
