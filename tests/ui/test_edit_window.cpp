@@ -150,7 +150,6 @@ protected:
     {
         ctl.reset();
         main.reset();
-        TCRWndController::setPictureChooser({});
         AlertPanel::setResponder({});
         LSMediaPlayer::setCropViewFactory({});
     }
@@ -706,13 +705,13 @@ TEST_F(EditWindow, EveryWatermarkControlRecomposesTheOverlay)
     pictureFile.fill(Qt::magenta);
     const QString path = dir.filePath("mark.png");
     ASSERT_TRUE(pictureFile.save(path));
-    TCRWndController::setPictureChooser([&](QWidget*) { return path; });
+    main->services().choosePicture = [&](QWidget*) { return path; };
     w.wmBrowseImgDown();
     EXPECT_EQ(m->waterMarkType, WaterMarkTypeImage);
     EXPECT_EQ(m->waterMarkImage.size(), QSize(40, 20));
     EXPECT_TRUE(changed());
     // A file that cannot be read leaves no picture.
-    TCRWndController::setPictureChooser([&](QWidget*) { return dir.filePath("missing.png"); });
+    main->services().choosePicture = [&](QWidget*) { return dir.filePath("missing.png"); };
     w.wmBrowseImgDown();
     EXPECT_TRUE(m->waterMarkImage.isNull());
     EXPECT_FALSE(m->hasWaterMark());

@@ -47,23 +47,12 @@ QString choosePictureFile(QWidget* parent)
     return dialog.selectedFiles().first();
 }
 
-TCRWndController::PictureChooser& pictureChooser()
-{
-    static TCRWndController::PictureChooser chooser;
-    return chooser;
-}
-
 QString sizeText(const QSizeF& size)
 {
     return QString::asprintf("%.0f*%.0f", size.width(), size.height());
 }
 
 }  // namespace
-
-void TCRWndController::setPictureChooser(PictureChooser chooser)
-{
-    pictureChooser() = std::move(chooser);
-}
 
 QWidget* TCRWndController::buildCropWaterMarkArea()
 {
@@ -395,7 +384,8 @@ void TCRWndController::MyImageViewImageDidChanged(MyImageView* view)
 
 void TCRWndController::wmBrowseImgDown()
 {
-    const QString path = pictureChooser() ? pictureChooser()(this) : choosePictureFile(this);
+    const WindowServices::PictureChooser& chooser = services().choosePicture;
+    const QString path = chooser ? chooser(this) : choosePictureFile(this);
     if (path.isEmpty())
         return;
     // A file that cannot be read gives the well no picture.

@@ -172,12 +172,9 @@ public:
     QSlider* sliderWMTAlpha() const { return m_sliderWMTAlpha; }
     QLabel* lblTransValue() const { return m_lblTransValue; }
 
-    // The picture chooser: returns the chosen file, or nothing. A file
-    // dialog by default; tests answer it here.
-    using PictureChooser = std::function<QString(QWidget* parent)>;
-    static void setPictureChooser(PictureChooser chooser);
-    // The tool (crop detection) and the clock of the drag throttle are the
-    // main window's services, read when used.
+    // The tool (crop detection), the clock of the drag throttle and the
+    // watermark picture chooser are the main window's services, read when
+    // used.
     const WindowServices& services() const;
     // Seeks closer together than this are dropped during a drag.
     static constexpr int64_t kDragThrottleTicks = 5000;

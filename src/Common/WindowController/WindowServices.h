@@ -3,6 +3,12 @@
 #include "Platform/DesktopServices.h"
 #include "RAZedIruvIvizor/FFmpegTools.h"
 
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
 // What a window hands down to the objects it makes: the ffmpeg tool and its
 // time limits (conversion jobs, thumbnails, crop sampling) and the desktop's
 // services (buses, folder opener, music library, clock). The application
@@ -11,4 +17,8 @@
 struct WindowServices {
     FFmpegTools tools;
     DesktopServices desktop;
+    // Asks for a picture file over `parent`: the chosen file, or nothing.
+    // Unset: a file dialog.
+    using PictureChooser = std::function<QString(QWidget* parent)>;
+    PictureChooser choosePicture;
 };
