@@ -34,17 +34,10 @@ void LSMedia::buildWatermarkImage()
     if (isAudioOnly())
         return;
 
-    // The canvas is the frame as displayed: the stored height, and the width
-    // the display aspect ratio gives it. A ratio that is missing or makes no
-    // sense (zero or negative terms) leaves the stored width.
-    double canvasWidth = pixWidth;
-    const ZKAVRational dar = display_aspect_ratio;
-    if (dar.num != 0 && dar.den != 0) {
-        const double ratio = static_cast<double>(dar.num) / static_cast<double>(dar.den);
-        if (ratio > 0.0)
-            canvasWidth = static_cast<double>(pixHeight) * ratio;
-    }
-    const double canvasHeight = pixHeight;
+    // The canvas is the frame as displayed.
+    const QSizeF canvas = displaySize();
+    const double canvasWidth = canvas.width();
+    const double canvasHeight = canvas.height();
     if (canvasWidth == 0.0 && canvasHeight == 0.0) {
         // No video stream information yet.
         resultWaterMarkImg = QImage();
