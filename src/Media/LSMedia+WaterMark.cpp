@@ -1,6 +1,7 @@
 // The item's watermark: whether it has one, and its full-frame overlay,
 // placed in the cropped picture when the item is cropped.
 #include "Media/LSMedia.h"
+#include "RAZedIruvIvizor/ZKAVStreams.h"
 
 #include "submodules/SharedSource/Shared/GlobalFun.h"
 
@@ -62,9 +63,8 @@ void LSMedia::buildWatermarkImage()
     // frame) and put at the crop's place in a transparent full frame, so the
     // crop that follows it in the conversion keeps it whole, and a preview
     // of the whole frame shows it inside the crop rectangle.
-    const double pixelWidth = canvasWidth / static_cast<double>(pixWidth);
     const QImage part = GlobalFun::getOverlayImgWithSize(
-        QSizeF(crop.width() * pixelWidth, crop.height()), waterMarkType, waterMartText, wmTextColor,
+        displayedCropSize(QSizeF(pixWidth, pixHeight), display_aspect_ratio, QSizeF(crop.size())), waterMarkType, waterMartText, wmTextColor,
         wmTextBgColor, font, waterMarkImage, wmTransValue, wmItemPosition, QSizeF(crop.width(), crop.height()));
     if (part.isNull()) {
         resultWaterMarkImg = QImage();

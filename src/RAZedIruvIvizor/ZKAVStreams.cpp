@@ -231,6 +231,16 @@ QSizeF displayedPictureSize(const QSizeF& stored, ZKAVRational dar)
     return QSizeF(stored.height() * dar.num / dar.den, stored.height());
 }
 
+QSizeF displayedCropSize(const QSizeF& stored, ZKAVRational dar, const QSizeF& crop)
+{
+    if (!(crop.width() > 0 && crop.height() > 0))
+        return QSizeF(0, 0);
+    if (!knownShape(stored, dar))
+        return crop;
+    const double pixelWidth = displayedPictureSize(stored, dar).width() / stored.width();
+    return QSizeF(crop.width() * pixelWidth, crop.height());
+}
+
 ZKAVPixelAspect displayedPixelAspect(const QSizeF& stored, ZKAVRational dar)
 {
     const int64_t w = int64_t(std::trunc(stored.width()));

@@ -86,6 +86,10 @@ ZKAVPictureShape uprightPictureShape(int width, int height, AVRational sampleAsp
 // canvas) measures with this one rule, so they all draw the same shape.
 QSizeF displayedPictureSize(const QSizeF& stored, ZKAVRational displayAspect);
 
+// The size a part (`crop`, in stored pixels) of such a picture is shown at:
+// its pixels keep the picture's shape, whatever the part's proportions.
+QSizeF displayedCropSize(const QSizeF& stored, ZKAVRational displayAspect, const QSizeF& crop);
+
 // How many times wider than stored a pixel is shown, as a reduced fraction
 // (display width / stored width); 1:1 when the ratio or size is unknown.
 struct ZKAVPixelAspect

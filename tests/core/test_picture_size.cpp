@@ -81,6 +81,31 @@ TEST(PictureSize, ARatioThatSaysNothingShowsTheStoredSize)
     }
 }
 
+TEST(PictureSize, APartKeepsThePixelShapeOfTheWhole)
+{
+    struct Case
+    {
+        const char* what;
+        QSizeF stored;
+        ZKAVRational dar;
+        QSizeF crop, shown;
+    } cases[] = {
+        {"square pixels", {640, 480}, {4, 3}, {200, 100}, {200, 100}},
+        {"anamorphic 16:9, a square part", {720, 576}, {16, 9}, {360, 360}, {512, 360}},
+        {"anamorphic 16:9, the whole", {720, 576}, {16, 9}, {720, 576}, {1024, 576}},
+        {"turned phone video, wide pixels", {1080, 1440}, {9, 16}, {540, 720}, {405, 720}},
+        {"odd part", {720, 576}, {4, 3}, {333, 211}, {333.0 * 16 / 15, 211}},
+        {"ratio unknown", {720, 576}, {0, 1}, {100, 50}, {100, 50}},
+        {"no part", {720, 576}, {16, 9}, {0, 50}, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QSizeF shown = displayedCropSize(c.stored, c.dar, c.crop);
+        EXPECT_NEAR(shown.width(), c.shown.width(), 1e-9);
+        EXPECT_NEAR(shown.height(), c.shown.height(), 1e-9);
+    }
+}
+
 TEST(PictureSize, PixelAspectIsDisplayWidthOverStoredWidth)
 {
     struct Case
@@ -101,9 +126,10 @@ TEST(PictureSize, PixelAspectIsDisplayWidthOverStoredWidth)
         EXPECT_EQ(pixel.num, c.num) << c.stored.width() << "x" << c.stored.height();
         EXPECT_EQ(pixel.den, c.den) << c.stored.width() << "x" << c.stored.height();
         // The pixel shape and the display size agree.
-        if (c.stored.width() > 0)
+        if (c.stored.width() > 0) {
             EXPECT_NEAR(c.stored.width() * pixel.num / pixel.den, displayedPictureSize(c.stored, c.dar).width(),
                         1e-9);
+        }
     }
 }
 
