@@ -23,26 +23,22 @@ ZKLocalNotificationMgr& ZKLocalNotificationMgr::sharedMgr(const std::optional<QD
 void ZKLocalNotificationMgr::postWithTitle(const QString& title, const QString& subTitle)
 {
     Q_UNUSED(subTitle);
-    quint64 generation = 0;
     {
         QMutexLocker lock(&m_mutex);
         m_waiting.push_back(title);
         if (m_posting)
             return; // goes out when the one under way is answered
         m_posting = true;
-        generation = m_generation;
     }
-    postNext(generation);
+    postNext();
 }
 
-void ZKLocalNotificationMgr::postNext(quint64 generation)
+void ZKLocalNotificationMgr::postNext()
 {
     QString text;
     quint32 previous = 0;
     {
         QMutexLocker lock(&m_mutex);
-        if (generation != m_generation)
-            return;
         if (m_waiting.empty()) {
             m_posting = false;
             return;
@@ -54,14 +50,12 @@ void ZKLocalNotificationMgr::postNext(quint64 generation)
     }
     UserNotificationCenter center(m_bus ? *m_bus : QDBusConnection::sessionBus());
     center.closeAsync(previous);
-    center.postAsync(GlobalFun::getProductName(), text, [this, generation](quint32 id) {
+    center.postAsync(GlobalFun::getProductName(), text, [this](quint32 id) {
         {
             QMutexLocker lock(&m_mutex);
-            if (generation != m_generation)
-                return;
             m_lastId = id;
         }
-        postNext(generation);
+        postNext();
     });
 }
 

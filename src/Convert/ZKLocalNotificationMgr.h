@@ -28,7 +28,7 @@ public:
 
 private:
     explicit ZKLocalNotificationMgr(std::optional<QDBusConnection> bus) : m_bus(std::move(bus)) {}
-    void postNext(quint64 generation);
+    void postNext();
     ZKLocalNotificationMgr(const ZKLocalNotificationMgr&) = delete;
     ZKLocalNotificationMgr& operator=(const ZKLocalNotificationMgr&) = delete;
 
@@ -37,5 +37,4 @@ private:
     quint32 m_lastId = 0;   // the notification on screen, 0 for none
     std::deque<QString> m_waiting; // texts posted while one is under way
     bool m_posting = false;
-    quint64 m_generation = 0;
 };
