@@ -39,3 +39,16 @@ make_clip() {
   fi
   cp "$cache/$key.$ext" "$file"
 }
+
+# fake_ffmpeg DIR STEP...: DIR/ffmpeg, the test program fake_ffmpeg
+# ($TRELVIO_FAKE_FFMPEG, see tests/support/fake_ffmpeg.cpp) following these
+# steps, one an argument (e.g. "write 4096" "progress 5 100"). Put DIR ahead
+# on PATH for the program under test to run it in place of ffmpeg.
+fake_ffmpeg() {
+  local dir="$1"; shift
+  local program="${TRELVIO_FAKE_FFMPEG:?set TRELVIO_FAKE_FFMPEG to the build\'s fake_ffmpeg program}"
+  [ -x "$program" ] || { echo "missing $program" >&2; exit 1; }
+  mkdir -p "$dir"
+  ln -sf "$program" "$dir/ffmpeg"
+  printf '%s\n' "$@" > "$dir/ffmpeg.plan"
+}
