@@ -100,3 +100,19 @@ start_openbox() {
   [ "$log" = /dev/null ] || cat "$log" >&2
   return 1
 }
+
+# settled_shot WINDOW FILE [TENTHS]: saves what WINDOW (an X window id, or
+# root) shows to FILE once the picture holds still (two captures a fifth of a
+# second apart alike: no repaint pending); after TENTHS (5 s unless told) it
+# saves what it shows then.
+settled_shot() {
+  local window="$1" file="$2" n="${3:-50}" last="" now capture="$root/settle.ppm"
+  for _ in $(seq $(( (n + 1) / 2 ))); do
+    import -display "$DISPLAY" -window "$window" "ppm:$capture" 2>/dev/null || true
+    now="$(md5sum <"$capture")"
+    [ "$now" = "$last" ] && break
+    last="$now"
+    sleep 0.2
+  done
+  convert "$capture" "$file"
+}
