@@ -45,9 +45,12 @@ app_settings ShowProductsStartUpKey=false OnlineConfigDisabledKey=true AppMaxCon
 
 clips="$root/clips"
 mkdir -p "$clips"
+# H.264, which says that its pictures are whole frames: the program need
+# not look at them first (through the throttled ffmpeg that would take
+# seconds of real time).
 for name in First Second; do
   PATH="${PATH#"$root/wrap:"}" make_clip "$clips/$name.mp4" -f lavfi -i testsrc2=size=320x240:rate=25:duration=40 \
-    -f lavfi -i sine=frequency=440:duration=40 -c:v mpeg4 -q:v 5 -c:a aac -shortest
+    -f lavfi -i sine=frequency=440:duration=40 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest
 done
 
 # The ffmpeg processes that work on our clips (a zombie has no command line).
