@@ -50,7 +50,11 @@ wait_for() {
 # end (30 s unless told) and fails the script if it stays; sets app_status.
 quit_app() {
   kill -TERM "$app_pid"
-  wait_for "${1:-300}" app_gone || { echo "the application did not quit" >&2; exit 1; }
+  if ! wait_for "${1:-300}" app_gone; then
+    echo "the application did not quit" >&2
+    [ ! -f "$root/app.log" ] || cat "$root/app.log" >&2
+    exit 1
+  fi
   app_status=0; wait "$app_pid" || app_status=$?
   app_pid=""
 }
@@ -109,7 +113,7 @@ settled_shot() {
   local window="$1" file="$2" n="${3:-50}" last="" now capture="$root/settle.ppm"
   for _ in $(seq $(( (n + 1) / 2 ))); do
     import -display "$DISPLAY" -window "$window" "ppm:$capture" 2>/dev/null || true
-    now="$(md5sum <"$capture")"
+    now="$(md5sum <"$capture" 2>/dev/null || true)"
     [ "$now" = "$last" ] && break
     last="$now"
     sleep 0.2
