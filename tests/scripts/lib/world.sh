@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the script tests (through cli.sh and xvfb.sh).
 
 # private_world DIR: a private home in DIR for the programs under test: home,
