@@ -28,7 +28,8 @@ printf 'not media' > broken.mp4
 
 probe() { ffprobe -v error -select_streams v:0 -show_entries "$1" -of csv=p=0 "$2"; }
 duration() { ffprobe -v error -show_entries format=duration -of csv=p=0 "$1"; }
-near() { python3 -c "import sys; sys.exit(0 if abs(float('$1') - float('$2')) <= float('$3') else 1)"; }
+# near VALUE EXPECTED TOLERANCE (awk: no interpreter to start for each check)
+near() { awk -v v="$1" -v e="$2" -v t="$3" 'BEGIN { d = v - e; if (d < 0) d = -d; exit !(v != "" && d <= t) }'; }
 # Decodes the middle frame to PPM and answers questions about its pixels.
 pixels() {
     local video="$1"; shift
