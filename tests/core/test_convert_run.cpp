@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -428,12 +429,18 @@ TEST_F(ConvertRun, AFailedStandInKeepsItsLastLinesAndRemovesItsOutput)
 
 TEST_F(ConvertRun, ParallelJobsWithTheSameNameGetTheirOwnFiles)
 {
-    ZKUtils::setFFMpegPathOverride(
-        TestSupport::fakeFfmpeg(m_dir.path(), "quick-ffmpeg", { "sleep 500", "write-text result" }));
+    // The three tools all run before any of them ends.
+    const QString allRunning = m_dir.filePath("all-running");
+    ZKUtils::setFFMpegPathOverride(TestSupport::fakeFfmpeg(
+        m_dir.path(), "quick-ffmpeg", { "progress-until " + allRunning + " 50", "write-text result" }));
     m_queue.setMaxConcurrentOperationCount(3);
     std::vector<std::shared_ptr<ConvertOperation>> ops;
     for (int i = 0; i < 3; ++i)
         ops.push_back(start(videoItem(QStringLiteral("/in/%1/clip.mp4").arg(i), 10)));
+    ASSERT_TRUE(waitFor([&] {
+        return std::all_of(ops.begin(), ops.end(), [](const auto& op) { return op->toolProcessId() > 0; });
+    }));
+    QFile(allRunning).open(QIODevice::WriteOnly);
     for (auto& op : ops)
         ASSERT_TRUE(waitEnded(op));
     QStringList paths;
