@@ -252,6 +252,13 @@ TEST(TaskWrapper, CallbacksArriveOnTheStartingWorkerThread)
         while (!rec.isTerminated()) {
             QEventLoop loop;
             QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+            // The end of the run ends the slice at once, as in the job.
+            QTimer ended;
+            QObject::connect(&ended, &QTimer::timeout, &loop, [&] {
+                if (rec.isTerminated())
+                    loop.quit();
+            });
+            ended.start(10);
             loop.exec();
         }
         pollUntil([&] { return released.load(); });
