@@ -292,7 +292,8 @@ TEST(TaskWrapper, DestructionLeavesNoProcessBehind)
         Recorder rec;
         qint64 pid = 0;
         {
-            TaskWrapper task(&rec, shell(c.script));
+            // A short grace before the kill: the test waits for nothing else.
+            TaskWrapper task(&rec, shell(c.script), 300);
             task.startProcess();
             ASSERT_TRUE(spinUntil([&] { return processState(task.processId()) == 'S'; }));
             pid = task.processId();
