@@ -178,6 +178,18 @@ QString shortVideoSource()
             "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest" });
 }
 
+// The real conversions take a still shorter clip (5 pictures): the file they
+// prove (container, codecs, picture size, sample rate) does not depend on
+// its length, while the time taken does (about 10 s for the 2880x2160 HEVC
+// profile at 0.6 s).
+QString tinyVideoSource()
+{
+    return TestMedia::make(QStringLiteral("profile_source_tiny.mp4"),
+        { "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=0.2", "-f", "lavfi", "-i",
+            "sine=frequency=440:sample_rate=44100:duration=0.2", "-ac", "2", "-c:v", "libx264", "-preset",
+            "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest" });
+}
+
 QString shortAudioSource()
 {
     return TestMedia::make(QStringLiteral("profile_source.m4a"),
@@ -270,7 +282,7 @@ TEST_P(ProfileConversion, DefaultSettingsGiveTheExpectedFile)
     ASSERT_TRUE(profile);
     const bool audioProfile = FormatUtils::formatType(*profile) == DestFmtTypeAudio;
 
-    const QString source = audioProfile ? shortAudioSource() : shortVideoSource();
+    const QString source = audioProfile ? shortAudioSource() : tinyVideoSource();
     ASSERT_FALSE(source.isEmpty());
     auto item = LSMedia::mediaWithPath(source);
     QString error;

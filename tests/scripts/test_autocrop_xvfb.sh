@@ -3,19 +3,10 @@
 # picture inside a letterboxed clip's bars, and saves what the screen shows
 # to $TRELVIO_TEST_OUT/edit-window-autocrop.png (and the window beside it).
 set -euo pipefail
-bin="${TRELVIO_BIN_DIR:?}"
-out="${TRELVIO_TEST_OUT:-$PWD}"
+. "$(dirname "${BASH_SOURCE[0]}")/lib/xvfb.sh"
+app_setup autocrop
 tests_bin="$(cd "$bin/.." && pwd)/tests/ui_tests"
 [ -x "$tests_bin" ] || { echo "ui_tests not built: $tests_bin"; exit 1; }
-mkdir -p "$out"
-root="$(mktemp -d)"
-xvfb_pid=""
-trap 'kill $xvfb_pid 2>/dev/null || true; rm -rf "$root"' EXIT
-export HOME="$root/home" TMPDIR="$root/tmp"
-mkdir -p "$HOME" "$TMPDIR"
-export DBUS_SESSION_BUS_ADDRESS="unix:path=$root/no-session-bus" DBUS_SYSTEM_BUS_ADDRESS="unix:path=$root/no-system-bus"
-
-. "$(dirname "${BASH_SOURCE[0]}")/lib/xvfb.sh"
 start_xvfb
 
 shot="$out/edit-window-autocrop.png"

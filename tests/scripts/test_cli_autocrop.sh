@@ -14,14 +14,14 @@ A="sine=frequency=440:sample_rate=44100"
 FAST=(--video-codec libx264 --video-bitrate 600 --fps 25 --audio-codec aac --audio-bitrate 96 --sample-rate 44100)
 
 # A 640x272 picture in a 640x360 frame, dark from 4 s to 7 s (black 5-6 s).
-ff -f lavfi -i "testsrc2=size=640x272:rate=25:duration=10" -f lavfi -i "$A:duration=10" \
+make_clip letterbox.mp4 -f lavfi -i "testsrc2=size=640x272:rate=25:duration=10" -f lavfi -i "$A:duration=10" \
    -vf "eq=brightness='-clip(1.5-abs(t-5.5)\,0\,1)':eval=frame,pad=640:360:0:44:black,format=yuv420p" \
-   -c:v libx264 -preset ultrafast -g 25 -c:a aac -shortest letterbox.mp4
+   -c:v libx264 -preset ultrafast -g 25 -c:a aac -shortest
 # A 480x360 picture in a 640x360 frame.
-ff -f lavfi -i "testsrc2=size=480x360:rate=25:duration=4" -f lavfi -i "$A:duration=4" \
-   -vf "pad=640:360:80:0:black,format=yuv420p" -c:v libx264 -preset ultrafast -g 25 -c:a aac -shortest pillarbox.mp4
-ff -f lavfi -i "testsrc2=size=640x360:rate=25:duration=4" -f lavfi -i "$A:duration=4" \
-   -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 25 -c:a aac -shortest plain.mp4
+make_clip pillarbox.mp4 -f lavfi -i "testsrc2=size=480x360:rate=25:duration=4" -f lavfi -i "$A:duration=4" \
+   -vf "pad=640:360:80:0:black,format=yuv420p" -c:v libx264 -preset ultrafast -g 25 -c:a aac -shortest
+make_clip plain.mp4 -f lavfi -i "testsrc2=size=640x360:rate=25:duration=4" -f lavfi -i "$A:duration=4" \
+   -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 25 -c:a aac -shortest
 
 size() { ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=p=0:s=x "$1"; }
 # Mean brightness of the outer 4 lines or columns of a decoded frame:

@@ -15,20 +15,21 @@ A="sine=frequency=440:sample_rate=44100"
 FAST=(--video-codec libx264 --video-bitrate 400 --fps 25 --resolution 320*240 --audio-codec aac --audio-bitrate 96 --sample-rate 44100)
 
 # Sources.
-ff -f lavfi -i "testsrc2=size=640x360:rate=25:duration=4" -f lavfi -i "$A:duration=4" \
-   -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest clip.mp4
+make_clip clip.mp4 -f lavfi -i "testsrc2=size=640x360:rate=25:duration=4" -f lavfi -i "$A:duration=4" \
+   -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest
 # Black, with a white box exactly where the crop goes.
-ff -f lavfi -i "color=c=black:s=640x360:r=25:d=3" -f lavfi -i "$A:duration=3" \
+make_clip box.mp4 -f lavfi -i "color=c=black:s=640x360:r=25:d=3" -f lavfi -i "$A:duration=3" \
    -vf "drawbox=x=40:y=20:w=320:h=180:color=white:t=fill" \
-   -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest box.mp4
-ff -f lavfi -i "color=c=black:s=320x240:r=25:d=2" -f lavfi -i "$A:duration=2" \
-   -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest black.mp4
-ff -f lavfi -i "color=c=red:s=64x64" -frames:v 1 red.png
+   -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest
+make_clip black.mp4 -f lavfi -i "color=c=black:s=320x240:r=25:d=2" -f lavfi -i "$A:duration=2" \
+   -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest
+make_clip red.png -f lavfi -i "color=c=red:s=64x64" -frames:v 1
 printf 'not media' > broken.mp4
 
 probe() { ffprobe -v error -select_streams v:0 -show_entries "$1" -of csv=p=0 "$2"; }
 duration() { ffprobe -v error -show_entries format=duration -of csv=p=0 "$1"; }
-near() { python3 -c "import sys; sys.exit(0 if abs(float('$1') - float('$2')) <= float('$3') else 1)"; }
+# near VALUE EXPECTED TOLERANCE (awk: no interpreter to start for each check)
+near() { awk -v v="$1" -v e="$2" -v t="$3" 'BEGIN { d = v - e; if (d < 0) d = -d; exit !(v != "" && d <= t) }'; }
 # Decodes the middle frame to PPM and answers questions about its pixels.
 pixels() {
     local video="$1"; shift
@@ -83,8 +84,8 @@ size="$(pixels "${res[0]}" white:4,4,316,176)" || fail "crop picture"
 # A file whose first time stamp is 0.033 s, each picture one colour that
 # names its number: --trim 0,LENGTH converts its first LENGTH seconds, and
 # --trim 1,LENGTH starts with picture 30 (1 s after the first at 30/s).
-ff -f lavfi -i "color=c=black:size=160x120:rate=30:duration=3,format=rgb24,geq=r='mod(N*7\,256)':g='mod(N*13\,256)':b='mod(N*29\,256)'" \
-   -c:v libx264 -preset ultrafast -pix_fmt yuv420p -output_ts_offset 0.033 late.mkv
+make_clip late.mkv -f lavfi -i "color=c=black:size=160x120:rate=30:duration=3,format=rgb24,geq=r='mod(N*7\,256)':g='mod(N*13\,256)':b='mod(N*29\,256)'" \
+   -c:v libx264 -preset ultrafast -pix_fmt yuv420p -output_ts_offset 0.033
 near "$(ffprobe -v error -show_entries format=start_time -of csv=p=0 late.mkv)" 0.033 0.0005 || fail "late.mkv start time"
 first_picture() {
     ff -i "$1" -frames:v 1 -f image2 -vcodec ppm "$WORK/first.ppm"
@@ -164,7 +165,7 @@ grep -A1 -x -- "-vcodec" dry2.txt | grep -qx libx264 && grep -A1 -x -- "-acodec"
     || fail "codec names: $(cat dry2.txt)"
 
 # --- an audio file with the default audio profile --------------------------------
-ff -f lavfi -i "$A:duration=2" -c:a aac song.m4a
+make_clip song.m4a -f lavfi -i "$A:duration=2" -c:a aac
 "$CLI" convert --dry-run --audio-dir audio song.m4a > dry3.txt || fail "audio dry run"
 grep -qx -- "-vn" dry3.txt && ! grep -qx -- "-vcodec" dry3.txt && tail -1 dry3.txt | grep -q "/audio/song\.m4a$" \
     || fail "audio arguments: $(cat dry3.txt)"
@@ -237,14 +238,10 @@ if [[ $rc -ne 0 ]]; then
 fi
 
 # --- Ctrl-C --------------------------------------------------------------------
-# The ffmpeg found on PATH here reads its input in real time, so the
-# conversion is still running when the signal comes.
-mkdir slowbin
-cat > slowbin/ffmpeg <<SH
-#!/bin/sh
-exec "$(command -v ffmpeg)" -re "\$@"
-SH
-chmod +x slowbin/ffmpeg
+# The ffmpeg found on PATH here is the fake one: it writes part of the output
+# and then reports progress until it is ended, so the conversion is still
+# running when the signal comes.
+fake_ffmpeg slowbin "write 4096" "progress 5 100"
 # First the program alone gets the signal, then, as from a terminal, the
 # whole process group with the ffmpeg children.
 for target in program group; do
@@ -266,8 +263,8 @@ for target in program group; do
 done
 # A source whose header promises 8.3 s, cut to half its bytes with head(1):
 # the conversion finishes (status 0) with a warning saying how much came out.
-ff -f lavfi -i "testsrc2=size=320x240:rate=25:duration=8.3" -f lavfi -i "$A:duration=8.3" \
-   -c:v mpeg4 -q:v 5 -c:a aac -shortest whole.mkv
+make_clip whole.mkv -f lavfi -i "testsrc2=size=320x240:rate=25:duration=8.3" -f lavfi -i "$A:duration=8.3" \
+   -c:v mpeg4 -q:v 5 -c:a aac -shortest
 head -c $(( $(stat -c %s whole.mkv) / 2 )) whole.mkv > cut.mkv
 rc=0; "$CLI" convert "${FAST[@]}" --video-dir out-cut cut.mkv > cut.log 2> cut.err || rc=$?
 [[ $rc -eq 0 ]] || fail "the cut source: status $rc $(cat cut.err)"

@@ -10,7 +10,6 @@ cli_setup copyfit
 mkdir -p "$XDG_CONFIG_HOME/trelvio" out
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
-ff() { ffmpeg -nostdin -y -v error "$@"; }
 vhash() { ffmpeg -nostdin -v error -i "$1" -map 0:v -c copy -f streamhash -hash md5 -; }
 # The audio packets' hashes, one line each.
 apackets() { ffmpeg -nostdin -v error -i "$1" -map 0:a -c copy -f framemd5 - | grep -v '^#' | awk -F', *' '{ print $6 }'; }
@@ -20,8 +19,9 @@ after() { awk -v o="$1" 'prev == o { print; exit } { prev = $0 }' "$2"; }
 
 for clip in small:640x360:2 large:1920x1080:1; do
   IFS=: read -r name frame seconds <<< "$clip"
-  ff -f lavfi -i "testsrc2=size=$frame:rate=25:duration=$seconds" -f lavfi -i "sine=frequency=440:duration=$seconds" \
-     -c:v libx264 -preset ultrafast -pix_fmt yuv420p -b:v 300k -c:a aac -b:a 96k -ac 2 -shortest "$name.mp4"
+  make_clip "$name.mp4" -f lavfi -i "testsrc2=size=$frame:rate=25:duration=$seconds" \
+     -f lavfi -i "sine=frequency=440:duration=$seconds" \
+     -c:v libx264 -preset ultrafast -pix_fmt yuv420p -b:v 300k -c:a aac -b:a 96k -ac 2 -shortest
 done
 
 # H.264 1280*720 29.97 fps 3000 kbps, AAC 128 kbps, MP4.

@@ -17,12 +17,12 @@ idet() {
         | sed -n 's/.*Multi frame detection: TFF: *\([0-9]*\) *BFF: *\([0-9]*\) *Progressive: *\([0-9]*\).*/\1 \2 \3/p' | tail -n1
 }
 
-ff -f lavfi -i "testsrc2=size=400x170:rate=25:duration=1" -c:v libx264 -preset ultrafast -pix_fmt yuv420p small.mp4
-ff -f lavfi -i "testsrc2=size=2000x1000:rate=25:duration=0.4" -c:v libx264 -preset ultrafast -pix_fmt yuv420p large.mp4
+make_clip small.mp4 -f lavfi -i "testsrc2=size=400x170:rate=25:duration=1" -c:v libx264 -preset ultrafast -pix_fmt yuv420p
+make_clip large.mp4 -f lavfi -i "testsrc2=size=2000x1000:rate=25:duration=0.4" -c:v libx264 -preset ultrafast -pix_fmt yuv420p
 # 50 progressive pictures a second woven into 25 interlaced frames, top field
 # first (softened: idet takes the bare pattern's one-pixel lines for combing).
-ff -f lavfi -i "testsrc2=size=720x576:rate=50:duration=3,gblur=sigma=1.5" -vf interlace=scan=tff -c:v libx264 -preset ultrafast \
-   -pix_fmt yuv420p -flags +ildct+ilme -x264opts tff=1 -field_order tt interlaced.mp4
+make_clip interlaced.mp4 -f lavfi -i "testsrc2=size=720x576:rate=50:duration=3,gblur=sigma=1.5" -vf interlace=scan=tff -c:v libx264 -preset ultrafast \
+   -pix_fmt yuv420p -flags +ildct+ilme -x264opts tff=1 -field_order tt
 # The same pictures in a file that does not say how its fields are ordered.
 ff -i interlaced.mp4 -c:v mpeg4 -q:v 2 unknown.avi
 [[ "$(ffprobe -v error -select_streams v:0 -show_entries stream=field_order -of csv=p=0 interlaced.mp4)" == tt ]] \

@@ -6,16 +6,8 @@
 # are still printed.
 set -euo pipefail
 
-CLI="${TRELVIO_BIN_DIR:?set TRELVIO_BIN_DIR to the src folder of the build}/trelvio-cli"
-[[ -x "$CLI" ]] || { echo "missing $CLI" >&2; exit 1; }
-command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null && command -v python3 >/dev/null || {
-    echo "ffmpeg, ffprobe and python3 are needed" >&2; exit 1; }
-
-WORK="$(mktemp -d "${TMPDIR:-/tmp}/trelvio-probe-XXXXXX")"
-[[ -n "${KEEP_PROBE_WORK:-}" ]] || trap 'rm -rf "$WORK"' EXIT
-cd "$WORK"
-export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$WORK/runtime"
-mkdir -m 700 runtime
+. "$(dirname "${BASH_SOURCE[0]}")/lib/cli.sh"
+cli_setup probe python3
 
 ff() { ffmpeg -nostdin -y -v error "$@"; }
 V="testsrc2=size=320x240:rate=25:duration=1"
@@ -24,8 +16,8 @@ A="sine=frequency=440:sample_rate=44100:duration=1"
 A48="sine=frequency=440:sample_rate=48000:duration=1"
 
 # Video containers.
-ff -f lavfi -i "$V30" -f lavfi -i "$A48" -c:v libx264 -preset ultrafast -pix_fmt yuv420p \
-   -c:a aac -ac 2 -metadata "com.apple.quicktime.make=Phone" phone_plain.mov
+make_clip phone_plain.mov -f lavfi -i "$V30" -f lavfi -i "$A48" -c:v libx264 -preset ultrafast -pix_fmt yuv420p \
+   -c:a aac -ac 2 -metadata "com.apple.quicktime.make=Phone"
 # A phone records sideways and stores a 90-degree display matrix in the
 # video track header; write it the way phones do.
 python3 - phone_plain.mov phone.mov <<'EOF'
@@ -38,32 +30,32 @@ height = struct.unpack('>I', d[off + 40:off + 44])[0]
 struct.pack_into('>9i', d, off, 0, 0x10000, 0, -0x10000, 0, 0, height, 0, 0x40000000)
 open(sys.argv[2], 'wb').write(d)
 EOF
-ff -f lavfi -i "$V" -f lavfi -i "$A" -c:v mpeg4 -q:v 5 -c:a libmp3lame -b:a 128k old.avi
-ff -f lavfi -i "$V" -f lavfi -i "$A48" -c:v mpeg1video -b:v 1M -c:a mp2 -f mpeg program1.mpg
-ff -f lavfi -i "testsrc=size=720x576:rate=25:duration=1" -f lavfi -i "$A48" -vf setsar=16/15 \
-   -c:v mpeg2video -b:v 2M -c:a ac3 -f vob program2.vob
-ff -f lavfi -i "$V" -f lavfi -i "$A48" -c:v libvpx-vp9 -deadline realtime -cpu-used 8 -b:v 300k \
-   -c:a libopus -b:a 64k clip.webm
-ff -f lavfi -i "$V" -f lavfi -i "$A48" -c:v libx264 -preset ultrafast -c:a aac \
-   -f mpegts -output_ts_offset 10 segment.ts
+make_clip old.avi -f lavfi -i "$V" -f lavfi -i "$A" -c:v mpeg4 -q:v 5 -c:a libmp3lame -b:a 128k
+make_clip program1.mpg -f lavfi -i "$V" -f lavfi -i "$A48" -c:v mpeg1video -b:v 1M -c:a mp2 -f mpeg
+make_clip program2.vob -f lavfi -i "testsrc=size=720x576:rate=25:duration=1" -f lavfi -i "$A48" -vf setsar=16/15 \
+   -c:v mpeg2video -b:v 2M -c:a ac3 -f vob
+make_clip clip.webm -f lavfi -i "$V" -f lavfi -i "$A48" -c:v libvpx-vp9 -deadline realtime -cpu-used 8 -b:v 300k \
+   -c:a libopus -b:a 64k
+make_clip segment.ts -f lavfi -i "$V" -f lavfi -i "$A48" -c:v libx264 -preset ultrafast -c:a aac \
+   -f mpegts -output_ts_offset 10
 
 # Audio of every common container.
-ff -f lavfi -i "$A" -c:a libmp3lame -b:a 128k -metadata title="A song" -metadata artist="Someone" song.mp3
-ff -f lavfi -i "$A" -c:a aac -b:a 96k song.m4a
-ff -f lavfi -i "$A" -c:a flac song.flac
-ff -f lavfi -i "$A" -c:a pcm_s16le song.wav
-ff -f lavfi -i "$A" -c:a libvorbis -metadata title="Ogg title" song.ogg
-ff -f lavfi -i "$A48" -c:a libopus -b:a 64k song.opus
-ff -f lavfi -i "$A" -c:a wmav2 -b:a 64k song.wma
-ff -f lavfi -i "$A48" -c:a ac3 -b:a 192k song.ac3
-ff -f lavfi -i "$A" -c:a pcm_s16be song.aiff
+make_clip song.mp3 -f lavfi -i "$A" -c:a libmp3lame -b:a 128k -metadata title="A song" -metadata artist="Someone"
+make_clip song.m4a -f lavfi -i "$A" -c:a aac -b:a 96k
+make_clip song.flac -f lavfi -i "$A" -c:a flac
+make_clip song.wav -f lavfi -i "$A" -c:a pcm_s16le
+make_clip song.ogg -f lavfi -i "$A" -c:a libvorbis -metadata title="Ogg title"
+make_clip song.opus -f lavfi -i "$A48" -c:a libopus -b:a 64k
+make_clip song.wma -f lavfi -i "$A" -c:a wmav2 -b:a 64k
+make_clip song.ac3 -f lavfi -i "$A48" -c:a ac3 -b:a 192k
+make_clip song.aiff -f lavfi -i "$A" -c:a pcm_s16be
 
 # A name with spaces, quotes, a leading dash and a colon.
 ODD="-odd name 'single' \"double\": part.mp3"
 cp song.mp3 "./$ODD"
 
 # Damaged (an MP4 cut before its index) and not media at all.
-ff -f lavfi -i "$V" -c:v libx264 -preset ultrafast whole.mp4
+make_clip whole.mp4 -f lavfi -i "$V" -c:v libx264 -preset ultrafast
 head -c "$(( $(stat -c %s whole.mp4) / 3 ))" whole.mp4 > damaged.mp4
 echo "This is plain text, not a video." > notes.mkv
 

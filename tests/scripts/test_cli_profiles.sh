@@ -5,14 +5,8 @@
 # the same groups in menu order.
 set -euo pipefail
 
-CLI="${TRELVIO_BIN_DIR:?set TRELVIO_BIN_DIR to the src folder of the build}/trelvio-cli"
-[[ -x "$CLI" ]] || { echo "missing $CLI" >&2; exit 1; }
-command -v python3 >/dev/null || { echo "python3 is needed" >&2; exit 1; }
-
-WORK="$(mktemp -d "${TMPDIR:-/tmp}/trelvio-profiles-XXXXXX")"
-trap 'rm -rf "$WORK"' EXIT
-export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$WORK/runtime" HOME="$WORK/home"
-mkdir -m 700 "$WORK/runtime" "$WORK/home"
+. "$(dirname "${BASH_SOURCE[0]}")/lib/cli.sh"
+cli_setup profiles python3
 
 "$CLI" profiles --json >"$WORK/profiles.json"
 "$CLI" profiles >"$WORK/profiles.txt"

@@ -13,12 +13,12 @@ size() { stat -c %s "$1"; }
 
 # Detail and motion: a moving test picture with grain, a Mandelbrot corner
 # blended in, and noisy sound.
-ffmpeg -nostdin -y -v error \
+make_clip clip.mp4 \
     -f lavfi -i "testsrc2=size=320x240:rate=25:duration=4,noise=alls=18:allf=t+u" \
     -f lavfi -i "mandelbrot=size=320x240:rate=25" \
     -f lavfi -i "anoisesrc=color=pink:amplitude=0.3:duration=4:sample_rate=44100" \
     -filter_complex "[0:v][1:v]blend=all_mode=average:shortest=1,format=yuv420p[v]" -map "[v]" -map 2:a \
-    -c:v libx264 -preset ultrafast -crf 12 -c:a aac -b:a 192k -t 4 clip.mp4
+    -c:v libx264 -preset ultrafast -crf 12 -c:a aac -b:a 192k -t 4
 
 H264=(--profile "MP4 H.264 Video (mp4)" --video-codec H.264 --resolution 320*240 --fps 25 --audio-codec AAC
       --audio-bitrate 96 --video-dir "$WORK/out")

@@ -5,23 +5,14 @@
 # empty when they succeed, and a failure writes only the program's own lines.
 set -euo pipefail
 
-CLI="${TRELVIO_BIN_DIR:?set TRELVIO_BIN_DIR to the src folder of the build}/trelvio-cli"
-[[ -x "$CLI" ]] || { echo "missing $CLI" >&2; exit 1; }
-command -v ffmpeg >/dev/null || { echo "ffmpeg is needed" >&2; exit 1; }
-
-WORK="$(mktemp -d "${TMPDIR:-/tmp}/trelvio-quiet-XXXXXX")"
-trap 'rm -rf "$WORK"' EXIT
-cd "$WORK"
-export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data" \
-       XDG_CACHE_HOME="$WORK/cache" TMPDIR="$WORK/tmp"
-export DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/no-session-bus" DBUS_SYSTEM_BUS_ADDRESS="unix:path=$WORK/no-system-bus"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$TMPDIR" "$WORK/open-runtime"
-chmod 755 "$WORK/open-runtime"
+. "$(dirname "${BASH_SOURCE[0]}")/lib/cli.sh"
+cli_setup quiet
+mkdir -m 755 "$WORK/open-runtime"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
-ffmpeg -nostdin -y -v error -f lavfi -i "testsrc2=size=320x240:rate=25:duration=1" \
+make_clip clip.mp4 -f lavfi -i "testsrc2=size=320x240:rate=25:duration=1" \
     -f lavfi -i "sine=frequency=440:duration=1" -c:v libx264 -preset ultrafast -pix_fmt yuv420p \
-    -c:a aac -shortest clip.mp4
+    -c:a aac -shortest
 printf 'not media' > broken.mp4
 
 # The environments a script may call us from: no runtime folder at all, one

@@ -55,8 +55,8 @@ rm -f out/*
 # Copying instead of encoding: the streams come through unchanged, a trim
 # starts at the key frame before its start, and what needs encoding is
 # refused with its reason.
-ff -f lavfi -i "testsrc2=size=320x240:rate=25:duration=4" -f lavfi -i "sine=duration=4" \
-   -c:v libx264 -preset ultrafast -g 50 -pix_fmt yuv420p -c:a aac keys.mp4
+make_clip keys.mp4 -f lavfi -i "testsrc2=size=320x240:rate=25:duration=4" -f lavfi -i "sine=duration=4" \
+   -c:v libx264 -preset ultrafast -g 50 -pix_fmt yuv420p -c:a aac
 COPY=(--profile "MKV Matroska Video (mkv)" --video-codec copy --audio-codec copy --video-dir "$WORK/out")
 "$CLI" convert "${COPY[@]}" --trim 2.5,1.5 keys.mp4 > /dev/null
 got="$(ffprobe -v error -show_entries stream=codec_name,width,height -of csv=p=0 out/keys.mkv | tr '\n' ' ')"

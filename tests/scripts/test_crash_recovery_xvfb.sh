@@ -15,27 +15,17 @@
 # PATH that executes the real program), so a 40-second clip is still being
 # converted when the program is killed.
 set -euo pipefail
-bin="${TRELVIO_BIN_DIR:?}"
-out="${TRELVIO_TEST_OUT:-$PWD}"
-mkdir -p "$out"
-root="$(mktemp -d)"
-app_pid=""; xvfb_pid=""; wm_pid=""; cli_pid=""; mounted=""
+. "$(dirname "${BASH_SOURCE[0]}")/lib/xvfb.sh"
+app_setup crash-recovery openbox xdotool xwininfo import
+cli_pid=""; mounted=""
 cleanup() {
   [ -z "$mounted" ] || umount "$mounted" 2>/dev/null || true
   kill -9 $app_pid $cli_pid 2>/dev/null || true
-  kill $wm_pid $xvfb_pid 2>/dev/null || true
   local p
   for p in $(pgrep -f -- "$root/clips/" || true); do kill -9 "$p" 2>/dev/null || true; done
-  rm -rf "$root"
+  app_cleanup
 }
 trap cleanup EXIT
-export HOME="$root/home" XDG_CONFIG_HOME="$root/config" XDG_DATA_HOME="$root/data" \
-       XDG_CACHE_HOME="$root/cache" XDG_STATE_HOME="$root/state" XDG_RUNTIME_DIR="$root/runtime" \
-       TMPDIR="$root/tmp"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME" "$TMPDIR"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-export DBUS_SESSION_BUS_ADDRESS="unix:path=$root/no-session-bus" DBUS_SYSTEM_BUS_ADDRESS="unix:path=$root/no-system-bus"
-unset QT_QPA_PLATFORM
 
 fail() { echo "FAIL: $*" >&2; for f in "$root"/*.log; do [ -f "$f" ] && { echo "--- $f"; tail -n 30 "$f"; }; done; exit 1; }
 
@@ -50,16 +40,17 @@ export PATH="$root/wrap:$PATH"
 
 outdir="$root/out"
 mkdir -p "$outdir"
-conf="$XDG_CONFIG_HOME/trelvio/Trelvio 3.conf"
-mkdir -p "$(dirname "$conf")"
-printf '[General]\nShowProductsStartUpKey=false\nOnlineConfigDisabledKey=true\nAppMaxConvertNumKey=2\nAppVideoOutputFolderKey=%s\nAppAudioOutputFolderKey=%s\n' \
-  "$outdir" "$outdir" > "$conf"
+app_settings ShowProductsStartUpKey=false OnlineConfigDisabledKey=true AppMaxConvertNumKey=2 \
+  "AppVideoOutputFolderKey=$outdir" "AppAudioOutputFolderKey=$outdir"
 
 clips="$root/clips"
 mkdir -p "$clips"
+# H.264, which says that its pictures are whole frames: the program need
+# not look at them first (through the throttled ffmpeg that would take
+# seconds of real time).
 for name in First Second; do
-  "$real_ffmpeg" -nostdin -v error -f lavfi -i testsrc2=size=320x240:rate=25:duration=40 \
-    -f lavfi -i sine=frequency=440:duration=40 -c:v mpeg4 -q:v 5 -c:a aac -shortest "$clips/$name.mp4"
+  PATH="${PATH#"$root/wrap:"}" make_clip "$clips/$name.mp4" -f lavfi -i testsrc2=size=320x240:rate=25:duration=40 \
+    -f lavfi -i sine=frequency=440:duration=40 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest
 done
 
 # The ffmpeg processes that work on our clips (a zombie has no command line).
@@ -72,10 +63,9 @@ tools_gone_within_2s() {
   done
   [ -z "$(tools)" ]
 }
-wait_for() {   # wait_for SECONDS COMMAND...
+wait_seconds() {   # wait_seconds SECONDS COMMAND...
   local limit=$(( $1 * 10 )); shift
-  for _ in $(seq "$limit"); do "$@" && return 0; sleep 0.1; done
-  return 1
+  wait_for "$limit" "$@"
 }
 count_tools() { [ "$(tools | wc -l)" -eq "$1" ]; }
 outputs_written() {   # that many hidden files being written hold data
@@ -88,7 +78,6 @@ no_outputs() { [ -z "$(ls -A "$outdir")" ]; }
 named_outputs() { find "$1" -mindepth 1 -maxdepth 1 ! -name '.*' -printf '%f\n'; }
 journal_has() { grep -qs "\"$1\"" "$XDG_DATA_HOME"/trelvio/queue-trelvio-*.json; }
 
-. "$(dirname "${BASH_SOURCE[0]}")/lib/xvfb.sh"
 start_xvfb
 start_openbox "$root/openbox.log"
 
@@ -124,11 +113,11 @@ launch app1.log First.mp4 Second.mp4
 main_id="$(wait_window '"Trelvio 3"')"
 [ -n "$main_id" ] || fail "the main window did not appear"
 list="$XDG_DATA_HOME/trelvio/medialist.json"
-wait_for 60 sh -c "grep -qs First.mp4 '$list' && grep -qs Second.mp4 '$list'" || fail "the list was not saved"
+wait_seconds 60 sh -c "grep -qs First.mp4 '$list' && grep -qs Second.mp4 '$list'" || fail "the list was not saved"
 xdotool windowactivate --sync "$main_id" 2>/dev/null || xdotool windowfocus --sync "$main_id"
 xdotool key ctrl+Return
-wait_for 60 count_tools 2 || fail "the two conversions did not start"
-wait_for 60 outputs_written 2 || fail "no output was written"
+wait_seconds 60 count_tools 2 || fail "the two conversions did not start"
+wait_seconds 60 outputs_written 2 || fail "no output was written"
 journal_has converting || fail "the running queue is not recorded"
 before="$(ls -A "$outdir")"
 kill9_app
@@ -140,14 +129,14 @@ echo "killed while converting: no ffmpeg left, half-written (hidden): $(echo $be
 # 2. The next start removes the half-written files and asks; Return answers
 #    "Convert", and both conversions run again.
 launch app2.log
-wait_for 30 no_outputs || fail "the half-written outputs were not removed: $(ls -A "$outdir" | xargs)"
+wait_seconds 30 no_outputs || fail "the half-written outputs were not removed: $(ls -A "$outdir" | xargs)"
 question="$(wait_window '2 conversions did not finish. Convert them again?')"
 [ -n "$question" ] || { xwininfo -root -tree | grep '"' || true; fail "the question did not appear"; }
 import -display "$display" -window root "$out/crash-recovery-question.png" 2>/dev/null || true
 xdotool windowactivate --sync "$question" 2>/dev/null || true
 xdotool key Return
-wait_for 60 count_tools 2 || fail "the unfinished conversions were not started again"
-wait_for 60 outputs_written 2 || fail "the new run wrote nothing"
+wait_seconds 60 count_tools 2 || fail "the unfinished conversions were not started again"
+wait_seconds 60 outputs_written 2 || fail "the new run wrote nothing"
 
 # 3. One conversion paused with a click on its row's pause button, then the
 #    application is killed: the stopped ffmpeg goes too.
@@ -168,8 +157,8 @@ stopped_tool() {
 # The pause button of the first row (the queue window is 560 points wide
 # and its rows 66 high; the buttons sit at the right of the row).
 xdotool mousemove --sync $((X + WIDTH - 61)) $((Y + 44)) click 1
-wait_for 20 stopped_tool || fail "no conversion was paused"
-wait_for 20 journal_has paused || fail "the pause is not recorded"
+wait_seconds 20 stopped_tool || fail "no conversion was paused"
+wait_seconds 20 journal_has paused || fail "the pause is not recorded"
 kill9_app
 tools_gone_within_2s || fail "ffmpeg (paused) outlived the killed application: $(tools | xargs)"
 [ -z "$(named_outputs "$outdir")" ] || fail "a paused half-written file has an output's name"
@@ -178,12 +167,12 @@ echo "killed while paused: no ffmpeg left"
 # 4. Asked again; Escape answers "Cancel": nothing runs, nothing half-written
 #    is left, and the items stay in the list.
 launch app3.log
-wait_for 30 no_outputs || fail "the half-written outputs were not removed (paused run)"
+wait_seconds 30 no_outputs || fail "the half-written outputs were not removed (paused run)"
 question="$(wait_window '2 conversions did not finish. Convert them again?')"
 [ -n "$question" ] || fail "the question did not appear after the paused run"
 xdotool windowactivate --sync "$question" 2>/dev/null || true
 xdotool key Escape
-wait_for 20 sh -c "[ -z \"\$(xwininfo -root -tree | grep -F 'did not finish')\" ]" || fail "the question stayed"
+wait_seconds 20 sh -c "[ -z \"\$(xwininfo -root -tree | grep -F 'did not finish')\" ]" || fail "the question stayed"
 sleep 2
 [ -z "$(tools)" ] || fail "a conversion started although the answer was Cancel"
 grep -q First.mp4 "$list" && grep -q Second.mp4 "$list" || fail "the list lost its items"
@@ -194,10 +183,10 @@ grep -q First.mp4 "$list" && grep -q Second.mp4 "$list" || fail "the list lost i
 main_id="$(wait_window '"Trelvio 3"')"
 xdotool windowactivate --sync "$main_id" 2>/dev/null || xdotool windowfocus --sync "$main_id"
 xdotool key ctrl+Return
-wait_for 60 count_tools 2 || fail "the conversions did not start (before SIGTERM)"
-wait_for 60 outputs_written 2 || fail "nothing written (before SIGTERM)"
+wait_seconds 60 count_tools 2 || fail "the conversions did not start (before SIGTERM)"
+wait_seconds 60 outputs_written 2 || fail "nothing written (before SIGTERM)"
 kill -TERM "$app_pid"
-wait_for 30 sh -c "! kill -0 $app_pid 2>/dev/null" || fail "the application did not quit on SIGTERM"
+wait_seconds 30 sh -c "! kill -0 $app_pid 2>/dev/null" || fail "the application did not quit on SIGTERM"
 wait "$app_pid" 2>/dev/null || true
 app_pid=""
 [ -z "$(tools)" ] || fail "ffmpeg outlived the application ended by SIGTERM"
@@ -207,9 +196,9 @@ question="$(wait_window '2 conversions did not finish. Convert them again?')"
 [ -n "$question" ] || fail "the question did not appear after SIGTERM"
 xdotool windowactivate --sync "$question" 2>/dev/null || true
 xdotool key Escape
-wait_for 20 sh -c "[ -z \"\$(xwininfo -root -tree | grep -F 'did not finish')\" ]" || fail "the question stayed (SIGTERM)"
+wait_seconds 20 sh -c "[ -z \"\$(xwininfo -root -tree | grep -F 'did not finish')\" ]" || fail "the question stayed (SIGTERM)"
 kill -TERM "$app_pid"
-wait_for 30 sh -c "! kill -0 $app_pid 2>/dev/null" || fail "the application did not quit"
+wait_seconds 30 sh -c "! kill -0 $app_pid 2>/dev/null" || fail "the application did not quit"
 wait "$app_pid" 2>/dev/null || true
 app_pid=""
 ls "$XDG_DATA_HOME"/trelvio/queue-trelvio-*.json >/dev/null 2>&1 && fail "a queue record was left after a clean end"
@@ -223,16 +212,16 @@ mkdir -p "$clidir"
 QT_QPA_PLATFORM=offscreen "$cli" convert --video-dir "$clidir" --audio-dir "$clidir" \
   --video-codec mpeg4 --resolution 320*240 "$clips/First.mp4" >"$root/cli1.log" 2>&1 &
 cli_pid=$!
-wait_for 60 count_tools 1 || fail "the command-line conversion did not start"
+wait_seconds 60 count_tools 1 || fail "the command-line conversion did not start"
 half() { [ -n "$(find "$clidir" -type f -size +0)" ]; }
-wait_for 60 half || fail "the command-line conversion wrote nothing"
+wait_seconds 60 half || fail "the command-line conversion wrote nothing"
 partial="$(find "$clidir" -type f | head -n1)"
 case "$(basename "$partial")" in .*" (converting)".*) ;; *) fail "the command-line run writes $partial, not a hidden file" ;; esac
 kill -9 "$cli_pid"; wait "$cli_pid" 2>/dev/null || true; cli_pid=""
 tools_gone_within_2s || fail "ffmpeg outlived the killed trelvio-cli: $(tools | xargs)"
 [ -z "$(named_outputs "$clidir")" ] || fail "the killed command-line run left $(named_outputs "$clidir" | xargs)"
 echo "trelvio-cli killed: no ffmpeg left"
-"$real_ffmpeg" -nostdin -v error -f lavfi -i testsrc2=size=160x120:rate=25:duration=1 -c:v mpeg4 "$root/short.mp4"
+PATH="${PATH#"$root/wrap:"}" make_clip "$root/short.mp4" -f lavfi -i testsrc2=size=160x120:rate=25:duration=1 -c:v mpeg4
 PATH="${PATH#"$root/wrap:"}" QT_QPA_PLATFORM=offscreen "$cli" convert --video-dir "$root/short-out" \
   --audio-dir "$root/short-out" --video-codec mpeg4 "$root/short.mp4" >"$root/cli2.log" 2>&1 \
   || fail "the next command-line run failed"

@@ -4,19 +4,9 @@
 # German, and saves screenshots of the main window (with a loaded list) and
 # of the other-products window for a look at the German layout.
 set -euo pipefail
-bin="${TRELVIO_BIN_DIR:?}"
-out="${TRELVIO_TEST_OUT:-$PWD}"
-mkdir -p "$out"
-root="$(mktemp -d)"
-app_pid=""; xvfb_pid=""
-trap 'kill $app_pid $xvfb_pid 2>/dev/null || true; rm -rf "$root"' EXIT
-export HOME="$root/home" XDG_CONFIG_HOME="$root/config" XDG_DATA_HOME="$root/data" \
-       XDG_CACHE_HOME="$root/cache" XDG_STATE_HOME="$root/state" XDG_RUNTIME_DIR="$root/runtime" \
-       TMPDIR="$root/tmp"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME" "$TMPDIR"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-export DBUS_SESSION_BUS_ADDRESS="unix:path=$root/no-session-bus" DBUS_SYSTEM_BUS_ADDRESS="unix:path=$root/no-system-bus"
-unset QT_QPA_PLATFORM LC_ALL LC_MESSAGES
+. "$(dirname "${BASH_SOURCE[0]}")/lib/xvfb.sh"
+app_setup i18n import
+unset LC_ALL LC_MESSAGES
 
 # German as the user's language. The German C library locale is used when
 # the system has it; otherwise the program still takes its language from
@@ -28,21 +18,13 @@ else
   export LANG=C.UTF-8
 fi
 
-conf="$XDG_CONFIG_HOME/trelvio/Trelvio 3.conf"
-mkdir -p "$(dirname "$conf")"
-# The online configuration goes to a closed loopback port.
-write_conf() {
-  printf '[General]\nShowProductsStartUpKey=%s\nZKConfigServerURLKey=http://127.0.0.1:9\n' "$1" > "$conf"
-}
-
 clips="$root/clips"
 mkdir -p "$clips"
-ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=640x360:rate=25:duration=5 \
+make_clip "$clips/Testbild.mp4" -f lavfi -i testsrc2=size=640x360:rate=25:duration=5 \
   -f lavfi -i sine=frequency=440:duration=5 -c:v libx264 -preset ultrafast -g 25 -pix_fmt yuv420p \
-  -c:a aac -shortest "$clips/Testbild.mp4"
-ffmpeg -nostdin -v error -f lavfi -i sine=frequency=523:duration=7 -c:a libmp3lame "$clips/Abendlied.mp3"
+  -c:a aac -shortest
+make_clip "$clips/Abendlied.mp3" -f lavfi -i sine=frequency=523:duration=7 -c:a libmp3lame
 
-. "$(dirname "${BASH_SOURCE[0]}")/lib/xvfb.sh"
 start_xvfb
 
 # The help text of the program is German.
@@ -72,16 +54,8 @@ wait_window() {
   done
   echo "$id"
 }
-quit_app() {
-  kill -TERM $app_pid
-  for _ in $(seq 50); do kill -0 $app_pid 2>/dev/null || break; sleep 0.1; done
-  if kill -0 $app_pid 2>/dev/null; then echo "the application did not quit"; exit 1; fi
-  wait $app_pid || true
-  app_pid=""
-}
-
 # 1. The main window with two items, alone.
-write_conf false
+app_settings ShowProductsStartUpKey=false
 (cd "$clips" && exec "$bin/trelvio" "Testbild.mp4" "Abendlied.mp3") >"$root/app.log" 2>&1 &
 app_pid=$!
 main_id="$(wait_window "Trelvio 3")"
@@ -91,13 +65,12 @@ for _ in $(seq 300); do
   [ -f "$list" ] && grep -q "Testbild.mp4" "$list" && grep -q "Abendlied.mp3" "$list" && break
   sleep 0.1
 done
-sleep 1.5
-import -display "$display" -window "$main_id" "$out/i18n-de-main-window.png"
+settled_shot "$main_id" "$out/i18n-de-main-window.png"
 [ -s "$out/i18n-de-main-window.png" ] || { echo "no screenshot of the main window"; exit 1; }
-quit_app
+quit_app 50
 
 # 2. The other-products window, which opens by itself shortly after launch.
-write_conf true
+app_settings ShowProductsStartUpKey=true
 "$bin/trelvio" >"$root/app2.log" 2>&1 &
 app_pid=$!
 products_id="$(wait_window "Weitere Produkte — Trelvio 3")"
@@ -107,10 +80,9 @@ if [ -z "$products_id" ]; then
   cat "$root/app2.log"; exit 1
 fi
 [ -z "$(window_ids "More Products — Trelvio 3")" ] || { echo "an English window title"; exit 1; }
-sleep 1
-import -display "$display" -window "$products_id" "$out/i18n-de-products-window.png"
+settled_shot "$products_id" "$out/i18n-de-products-window.png"
 [ -s "$out/i18n-de-products-window.png" ] || { echo "no screenshot of the other-products window"; exit 1; }
 import -display "$display" -window root "$out/i18n-de-screen.png"
-quit_app
+quit_app 50
 
 echo "screenshots: $out/i18n-de-main-window.png $out/i18n-de-products-window.png $out/i18n-de-screen.png"

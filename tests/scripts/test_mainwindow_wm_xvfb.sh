@@ -7,31 +7,15 @@
 #   was asked for as its smallest.
 # The clip's left half is red and its right half blue.
 set -euo pipefail
-bin="${TRELVIO_BIN_DIR:?}"
-out="${TRELVIO_TEST_OUT:-$PWD}"
-mkdir -p "$out"
-for tool in Xvfb openbox xdotool import xprop; do
-  command -v "$tool" >/dev/null || { echo "$tool is needed (scripts/bootstrap installs it)"; exit 1; }
-done
-root="$(mktemp -d)"
-app_pid=""; xvfb_pid=""; wm_pid=""
-trap 'kill $app_pid $wm_pid $xvfb_pid 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$root"' EXIT
-export HOME="$root/home" XDG_CONFIG_HOME="$root/config" XDG_DATA_HOME="$root/data" \
-       XDG_CACHE_HOME="$root/cache" XDG_STATE_HOME="$root/state" XDG_RUNTIME_DIR="$root/runtime" \
-       TMPDIR="$root/tmp"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME" "$TMPDIR"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-export DBUS_SESSION_BUS_ADDRESS="unix:path=$root/no-session-bus" DBUS_SYSTEM_BUS_ADDRESS="unix:path=$root/no-system-bus"
-unset QT_QPA_PLATFORM LC_ALL LC_MESSAGES LANGUAGE
-
-mkdir -p "$XDG_CONFIG_HOME/trelvio"
-printf '[General]\nShowProductsStartUpKey=false\nZKConfigServerURLKey=http://127.0.0.1:9\n' \
-  > "$XDG_CONFIG_HOME/trelvio/Trelvio 3.conf"
+. "$(dirname "${BASH_SOURCE[0]}")/lib/xvfb.sh"
+app_setup mainwindow-wm openbox xdotool import xprop python3
+unset LC_ALL LC_MESSAGES LANGUAGE
+app_settings ShowProductsStartUpKey=false
 
 clip="$root/clips/Red and Blue.mp4"
 mkdir -p "$(dirname "$clip")"
-ffmpeg -nostdin -v error -f lavfi -i "color=c=blue:s=640x360:r=25:d=30" \
-  -vf "drawbox=x=0:y=0:w=320:h=360:color=red:t=fill" -c:v libx264 -preset ultrafast -g 25 -pix_fmt yuv420p "$clip"
+make_clip "$clip" -f lavfi -i "color=c=blue:s=640x360:r=25:d=30" \
+  -vf "drawbox=x=0:y=0:w=320:h=360:color=red:t=fill" -c:v libx264 -preset ultrafast -g 25 -pix_fmt yuv420p
 mkdir -p "$XDG_DATA_HOME/trelvio"
 python3 - "$clip" "$XDG_DATA_HOME/trelvio/medialist.json" <<'EOF'
 import json, sys
@@ -117,7 +101,6 @@ elif cmd == "windowed":
     sys.exit(0 if f.get("light", 0) > f["all"] * 0.8 else 1)
 EOF
 
-source "$(dirname "${BASH_SOURCE[0]}")/lib/xvfb.sh"
 start_xvfb
 start_openbox "$root/openbox.log"
 
@@ -137,13 +120,6 @@ start_app() {
 geometry() {
   eval "$(xdotool getwindowgeometry --shell "$main_window")"
   echo "$X $Y $WIDTH $HEIGHT"
-}
-quit_app() {
-  kill -TERM $app_pid
-  for _ in $(seq 300); do kill -0 $app_pid 2>/dev/null || break; sleep 0.1; done
-  if kill -0 $app_pid 2>/dev/null; then echo "the application did not quit"; cat "$root/app.log"; exit 1; fi
-  wait $app_pid || true
-  app_pid=""
 }
 # Waits until the saved clip's row shows; prints the thumbnail's centre.
 wait_for_row() {
@@ -172,8 +148,7 @@ minimum_shot() {
     sleep 0.1
   done
   [ "$w" -eq "$mw" ] && [ "$h" -eq "$mh" ] || { echo "$name: ${w}x${h}, minimum ${mw}x${mh}"; exit 1; }
-  sleep 0.5   # the last repaint
-  import -display "$DISPLAY" -window "$main_window" "$out/$name"
+  settled_shot "$main_window" "$out/$name"
   echo "$name: ${w}x${h}"
 }
 

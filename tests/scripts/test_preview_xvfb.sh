@@ -11,30 +11,16 @@
 # moving across the blue half; the crop keeps the right half, the watermark
 # is a green box at the top right.
 set -euo pipefail
-bin="${TRELVIO_BIN_DIR:?}"
-out="${TRELVIO_TEST_OUT:-$PWD}"
-mkdir -p "$out"
-root="$(mktemp -d)"
-app_pid=""; xvfb_pid=""
-trap 'kill $app_pid $xvfb_pid 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$root"' EXIT
-export HOME="$root/home" XDG_CONFIG_HOME="$root/config" XDG_DATA_HOME="$root/data" \
-       XDG_CACHE_HOME="$root/cache" XDG_STATE_HOME="$root/state" XDG_RUNTIME_DIR="$root/runtime" \
-       TMPDIR="$root/tmp"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME" "$TMPDIR"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-export DBUS_SESSION_BUS_ADDRESS="unix:path=$root/no-session-bus" DBUS_SYSTEM_BUS_ADDRESS="unix:path=$root/no-system-bus"
-unset QT_QPA_PLATFORM
-
-mkdir -p "$XDG_CONFIG_HOME/trelvio"
-printf '[General]\nShowProductsStartUpKey=false\nZKConfigServerURLKey=http://127.0.0.1:9\n' \
-  > "$XDG_CONFIG_HOME/trelvio/Trelvio 3.conf"
+. "$(dirname "${BASH_SOURCE[0]}")/lib/xvfb.sh"
+app_setup preview import python3
+app_settings ShowProductsStartUpKey=false
 
 clip="$root/clips/Split Colours.mp4"
 mkdir -p "$(dirname "$clip")"
-ffmpeg -nostdin -v error -f lavfi -i "color=c=blue:s=640x360:r=25:d=20" \
+make_clip "$clip" -f lavfi -i "color=c=blue:s=640x360:r=25:d=20" \
   -f lavfi -i "color=c=white:s=40x40:r=25:d=20" \
   -filter_complex "[0]drawbox=x=0:y=0:w=320:h=360:color=red:t=fill[bg];[bg][1]overlay=x='340+t*14':y=220[v]" \
-  -map "[v]" -c:v libx264 -preset ultrafast -g 25 -pix_fmt yuv420p "$clip"
+  -map "[v]" -c:v libx264 -preset ultrafast -g 25 -pix_fmt yuv420p
 
 # The saved list: the clip trimmed to 2..16 s, cropped to its right half
 # (frame pixels, origin top-left), with a black-on-green text watermark at
@@ -194,7 +180,6 @@ elif cmd == "fullscreen":
     print("full screen: picture %dx%d" % (bw, bh))
 EOF
 
-. "$(dirname "${BASH_SOURCE[0]}")/lib/xvfb.sh"
 start_xvfb
 
 "$bin/trelvio" >"$root/app.log" 2>&1 &
@@ -238,27 +223,29 @@ done
 
 # A double click on the row starts the preview.
 python3 "$root/x.py" dblclick $target
-sleep 1.5
-import -display "$display" -window root "$out/preview-playing.png"
+# The first screenshot once the picture shows, the second a second later.
+playing() {
+  import -display "$display" -window root "$out/preview-playing.png"
+  centre="$(python3 "$root/x.py" centre "$out/preview-playing.png" $wx $wy $ww $wh)"
+}
+wait_for 20 playing || { echo "no picture in the player area, see $out/preview-playing.png"; cat "$root/app.log"; exit 1; }
 sleep 1
 import -display "$display" -window root "$out/preview-playing-later.png"
 # A double click on the picture shows it alone on the whole screen.
-centre="$(python3 "$root/x.py" centre "$out/preview-playing.png" $wx $wy $ww $wh)" \
-  || { echo "no picture in the player area, see $out/preview-playing.png"; cat "$root/app.log"; exit 1; }
 python3 "$root/x.py" dblclick $centre
-sleep 1
-import -display "$display" -window root "$out/preview-fullscreen.png"
+full_screen() {
+  import -display "$display" -window root "$out/preview-fullscreen.png"
+  python3 "$root/x.py" fullscreen "$out/preview-fullscreen.png" >"$root/fullscreen.txt"
+}
+full_ok=no
+wait_for 20 full_screen && full_ok=yes
 
 python3 "$root/x.py" check "$out/preview-playing.png" "$out/preview-playing-later.png" $wx $wy $ww $wh \
   || { echo "see $out/preview-playing.png"; cat "$root/app.log"; exit 1; }
-python3 "$root/x.py" fullscreen "$out/preview-fullscreen.png" \
-  || { echo "see $out/preview-fullscreen.png"; cat "$root/app.log"; exit 1; }
+cat "$root/fullscreen.txt"
+[ "$full_ok" = yes ] || { echo "see $out/preview-fullscreen.png"; cat "$root/app.log"; exit 1; }
 kill -0 $app_pid 2>/dev/null || { echo "the application ended"; cat "$root/app.log"; exit 1; }
 
-kill -TERM $app_pid
-for _ in $(seq 300); do kill -0 $app_pid 2>/dev/null || break; sleep 0.1; done
-if kill -0 $app_pid 2>/dev/null; then echo "the application did not quit"; cat "$root/app.log"; exit 1; fi
-rc=0; wait $app_pid || rc=$?
-[ $rc -eq 0 ] || { echo "exit status $rc"; cat "$root/app.log"; exit 1; }
-app_pid=""
+quit_app
+[ $app_status -eq 0 ] || { echo "exit status $app_status"; cat "$root/app.log"; exit 1; }
 echo "screenshot: $out/preview-playing.png"

@@ -6,48 +6,35 @@
 # answered with "OK" stops it. Screenshots of each stage go to
 # $TRELVIO_TEST_OUT/queue-*.png.
 set -euo pipefail
-bin="${TRELVIO_BIN_DIR:?}"
-out="${TRELVIO_TEST_OUT:-$PWD}"
-mkdir -p "$out"
-command -v openbox >/dev/null || { echo "openbox is not installed"; exit 1; }
-root="$(mktemp -d)"
-app_pid=""; xvfb_pid=""; wm_pid=""
-trap 'kill $app_pid $wm_pid $xvfb_pid 2>/dev/null || true; rm -rf "$root"' EXIT
-export HOME="$root/home" XDG_CONFIG_HOME="$root/config" XDG_DATA_HOME="$root/data" \
-       XDG_CACHE_HOME="$root/cache" XDG_STATE_HOME="$root/state" XDG_RUNTIME_DIR="$root/runtime" \
-       TMPDIR="$root/tmp"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME" "$TMPDIR"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-export DBUS_SESSION_BUS_ADDRESS="unix:path=$root/no-session-bus" DBUS_SYSTEM_BUS_ADDRESS="unix:path=$root/no-system-bus"
-unset QT_QPA_PLATFORM
+. "$(dirname "${BASH_SOURCE[0]}")/lib/xvfb.sh"
+app_setup queue openbox xdotool import
 
 results="$root/out"
-mkdir -p "$results" "$XDG_CONFIG_HOME/trelvio"
-printf '[General]\nShowProductsStartUpKey=false\nZKConfigServerURLKey=http://127.0.0.1:9\nAppVideoOutputFolderKey=%s\nAppAudioOutputFolderKey=%s\nAppMaxConvertNumKey=2\n' \
-  "$results" "$results" > "$XDG_CONFIG_HOME/trelvio/Trelvio 3.conf"
+mkdir -p "$results"
+app_settings ShowProductsStartUpKey=false "AppVideoOutputFolderKey=$results" "AppAudioOutputFolderKey=$results" \
+  AppMaxConvertNumKey=2
 
 clips="$root/clips"
 mkdir -p "$clips"
-ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=320x240:rate=25:duration=3 \
-  -f lavfi -i sine=frequency=440:duration=3 -c:v mpeg4 -c:a aac -shortest "$clips/Short Pattern.mp4"
-ffmpeg -nostdin -v error -f lavfi -i sine=frequency=523:duration=3 -c:a libmp3lame "$clips/Short Song.mp3"
-ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=640x360:rate=25:duration=240 \
-  -f lavfi -i sine=frequency=330:duration=240 -c:v mpeg4 -q:v 8 -c:a aac -shortest "$clips/Long Pattern.mp4"
+make_clip "$clips/Short Pattern.mp4" -f lavfi -i testsrc2=size=320x240:rate=25:duration=3 \
+  -f lavfi -i sine=frequency=440:duration=3 -c:v mpeg4 -c:a aac -shortest
+make_clip "$clips/Short Song.mp3" -f lavfi -i sine=frequency=523:duration=3 -c:a libmp3lame
+# Four minutes, long to convert but quick to make: four seconds copied sixty
+# times over.
+make_clip "$clips/Long Part.mp4" -f lavfi -i testsrc2=size=640x360:rate=25:duration=4 \
+  -f lavfi -i sine=frequency=330:duration=4 -c:v mpeg4 -q:v 8 -c:a aac -shortest
+ffmpeg -nostdin -v error -stream_loop 59 -i "$clips/Long Part.mp4" -c copy "$clips/Long Pattern.mp4"
+rm "$clips/Long Part.mp4"
 
-. "$(dirname "${BASH_SOURCE[0]}")/lib/xvfb.sh"
 start_xvfb
 start_openbox "$root/openbox.log"
 
 fail() { echo "FAIL: $*"; cat "$root/app.log"; exit 1; }
-# wait_for <tenths of a second> <command...>
-wait_for() {
-  local n="$1"; shift
-  for _ in $(seq "$n"); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
 visible() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
 hidden() { ! visible "$1"; }
 count_results() { find "$results" -type f -size +0 | wc -l; }
+# The ffmpeg that converts into the results folder is running.
+converting() { pgrep -f -- "$results/" >/dev/null; }
 shot() { sleep 0.5; import -display "$display" -window root "$out/queue-$1.png"; echo "screenshot: $out/queue-$1.png"; }
 main_window() { xdotool search --onlyvisible --name '^Trelvio 3$' | head -n1; }
 convert_key() {
@@ -86,7 +73,7 @@ sleep 1
 convert_key
 wait_for 100 visible '^Converting$' || fail "the third run did not start"
 queue="$(xdotool search --onlyvisible --name '^Converting$' | head -n1)"
-sleep 2
+wait_for 200 converting || fail "the long conversion did not start"
 xdotool windowactivate --sync "$queue" 2>/dev/null || xdotool windowfocus --sync "$queue"
 xdotool key --clearmodifiers Escape
 wait_for 100 visible '^Alert$' || fail "Esc did not ask the stop question"
@@ -106,8 +93,5 @@ shot stopped
 no_long_result() { ! find "$results" -name 'Long Pattern*' | grep -q .; }
 wait_for 150 no_long_result || fail "the stopped conversion left a file"
 
-kill -TERM $app_pid
-for _ in $(seq 50); do kill -0 $app_pid 2>/dev/null || break; sleep 0.1; done
-kill -0 $app_pid 2>/dev/null && fail "the application did not quit"
-app_pid=""
+quit_app 50
 echo "PASS"

@@ -1,4 +1,64 @@
 # Sourced by the scripts that run the real application under Xvfb.
+. "$(dirname "${BASH_SOURCE[0]}")/world.sh"
+
+# app_setup NAME [TOOL...]: sets bin (the build's program folder), out (where
+# screenshots go, $TRELVIO_TEST_OUT) and root (a new private world, see
+# private_world, removed at exit), checks that Xvfb and the named tools are
+# there, and leaves the platform to the application (X11). At exit
+# app_cleanup ends $app_pid, $wm_pid and $xvfb_pid; a script with more to
+# clean sets its own EXIT trap and calls app_cleanup from it.
+app_setup() {
+  local name="$1" tool; shift
+  bin="${TRELVIO_BIN_DIR:?set TRELVIO_BIN_DIR to the src folder of the build}"
+  out="${TRELVIO_TEST_OUT:-$PWD}"
+  mkdir -p "$out"
+  for tool in Xvfb xdpyinfo "$@"; do
+    command -v "$tool" >/dev/null || { echo "$tool is needed (scripts/bootstrap installs it)" >&2; exit 1; }
+  done
+  root="$(mktemp -d "${TMPDIR:-/tmp}/trelvio-$name-XXXXXX")"
+  app_pid=""; wm_pid=""; xvfb_pid=""
+  trap app_cleanup EXIT
+  private_world "$root"
+  unset QT_QPA_PLATFORM
+}
+
+app_cleanup() {
+  # shellcheck disable=SC2086
+  kill $app_pid $wm_pid $xvfb_pid 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$root"
+}
+
+# app_settings LINE...: the application's settings file, [General] with
+# these lines. The online configuration always goes to a closed loopback
+# port.
+app_settings() {
+  mkdir -p "$XDG_CONFIG_HOME/trelvio"
+  { echo '[General]'; echo 'ZKConfigServerURLKey=http://127.0.0.1:9'; printf '%s\n' "$@"; } \
+    > "$XDG_CONFIG_HOME/trelvio/Trelvio 3.conf"
+}
+
+# wait_for TENTHS COMMAND...: runs the command every tenth of a second until
+# it succeeds (status 0) or the time is up (status 1).
+wait_for() {
+  local n="$1"; shift
+  for _ in $(seq "$n"); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+
+# quit_app [TENTHS]: asks the application to quit (SIGTERM), waits for its
+# end (30 s unless told) and fails the script if it stays; sets app_status.
+quit_app() {
+  kill -TERM "$app_pid"
+  if ! wait_for "${1:-300}" app_gone; then
+    echo "the application did not quit" >&2
+    [ ! -f "$root/app.log" ] || cat "$root/app.log" >&2
+    exit 1
+  fi
+  app_status=0; wait "$app_pid" || app_status=$?
+  app_pid=""
+}
+app_gone() { ! kill -0 "$app_pid" 2>/dev/null; }
 # start_xvfb: starts a private X server on a display number it picks itself
 # (so parallel tests never share one), exports DISPLAY and sets xvfb_pid and
 # display; waits until the server answers. The server does not reset when
@@ -43,4 +103,20 @@ start_openbox() {
   echo "openbox did not start on $DISPLAY" >&2
   [ "$log" = /dev/null ] || cat "$log" >&2
   return 1
+}
+
+# settled_shot WINDOW FILE [TENTHS]: saves what WINDOW (an X window id, or
+# root) shows to FILE once the picture holds still (two captures a fifth of a
+# second apart alike: no repaint pending); after TENTHS (5 s unless told) it
+# saves what it shows then.
+settled_shot() {
+  local window="$1" file="$2" n="${3:-50}" last="" now capture="$root/settle.ppm"
+  for _ in $(seq $(( (n + 1) / 2 ))); do
+    import -display "$DISPLAY" -window "$window" "ppm:$capture" 2>/dev/null || true
+    now="$(md5sum <"$capture" 2>/dev/null || true)"
+    [ "$now" = "$last" ] && break
+    last="$now"
+    sleep 0.2
+  done
+  convert "$capture" "$file"
 }
