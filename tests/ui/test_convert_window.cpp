@@ -197,6 +197,10 @@ protected:
 
 TEST_F(ConvertWindow, JobsRunOneAtATimeInListOrderForEveryLimitBelowTwo)
 {
+    // The order is the window's doing: a stand-in tool that reports progress
+    // for a moment and writes its file shows it as well as real conversions.
+    ZKUtils::setFFMpegPathOverride(
+        TestSupport::fakeFfmpeg(dir.path(), "brief-ffmpeg", { "progress 5 30 4", "write 64" }));
     const QString clip = TestMedia::videoWithAudio();
     const QVariant limits[] = { 1, 0, -3, QStringLiteral("many") };
     for (const QVariant& limit : limits) {
@@ -241,7 +245,9 @@ TEST_F(ConvertWindow, JobsRunOneAtATimeInListOrderForEveryLimitBelowTwo)
 TEST_F(ConvertWindow, PauseActsOnAConvertingRowOnlyAndCancellingAllEndsQuietly)
 {
     UserDefaults::standardUserDefaults().setInteger(1, AppMaxConvertNumKey);
-    auto running = videoItem(endlessSource(), 60, "endless");
+    // A stand-in tool that reports progress until it is stopped.
+    ZKUtils::setFFMpegPathOverride(TestSupport::fakeFfmpeg(dir.path(), "endless-ffmpeg", { "progress 5 100" }));
+    auto running = videoItem(TestMedia::videoWithAudio(), 60, "endless");
     auto waiting = videoItem(TestMedia::videoWithAudio(), 2, "waiting");
     start({ running, waiting }, ConvertWndCtl::AfterSleep);
     ASSERT_TRUE(waitUntil(
@@ -425,11 +431,16 @@ TEST_F(ConvertWindow, ThePowerRequestComesAfterTheWarningAndNotWhenCancelled)
     size_t expectedSuspend = 0, expectedPowerOff = 0, inhibitors = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.member) + (c.cancel ? " cancelled" : ""));
+        // A stand-in tool that runs until the test lets it finish.
+        const QString finish = dir.filePath(QStringLiteral("finish%1").arg(inhibitors));
+        ZKUtils::setFFMpegPathOverride(TestSupport::fakeFfmpeg(
+            dir.path(), QStringLiteral("power-ffmpeg%1").arg(inhibitors), { "progress-until " + finish + " 20", "write 64" }));
         start({ videoItem(clip, 2, "power") }, c.tag);
         ++inhibitors;
         // Asked for without waiting for the bus.
         ASSERT_TRUE(waitUntil([&] { return login1->inhibitorCount() == int(inhibitors); }));
         EXPECT_FALSE(login1->inhibitorReleased(int(inhibitors) - 1, 0)) << "held while the job runs";
+        QFile(finish).open(QIODevice::WriteOnly);
         ASSERT_TRUE(runEnds());
         EXPECT_TRUE(login1->inhibitorReleased(int(inhibitors) - 1, 5000)) << "released when the run ends";
         ASSERT_NE(ctl->powerWarning(), nullptr);
@@ -454,10 +465,11 @@ TEST_F(ConvertWindow, ThePowerRequestComesAfterTheWarningAndNotWhenCancelled)
 TEST_F(ConvertWindow, FiftyClipsAtFourAllFinish)
 {
     UserDefaults::standardUserDefaults().setInteger(4, AppMaxConvertNumKey);
-    const QString clip = TestMedia::make("queue-short.mp4",
-        { "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=0.5", "-c:v", "libx264", "-preset", "ultrafast",
-            "-pix_fmt", "yuv420p" });
-    ASSERT_FALSE(clip.isEmpty());
+    // The queue's pace is the window's doing: a stand-in tool that reports
+    // progress for a moment and writes its file, fifty times.
+    ZKUtils::setFFMpegPathOverride(
+        TestSupport::fakeFfmpeg(dir.path(), "brief-ffmpeg", { "progress 5 30 4", "write 64" }));
+    const QString clip = TestMedia::videoWithAudio();
     QList<std::shared_ptr<LSMedia>> items;
     for (int i = 0; i < 50; ++i) {
         auto m = videoItem(clip, 0.5, QStringLiteral("many"));
@@ -490,8 +502,8 @@ TEST_F(ConvertWindow, FiftyClipsAtFourAllFinish)
 TEST_F(ConvertWindow, TheTimeLeftLeavesOutTheTimeARowSpentPaused)
 {
     // A stand-in tool that advances only while it runs: 25 frames every
-    // 0.2 s of its own running time, out of 25000.
-    ZKUtils::setFFMpegPathOverride(TestSupport::fakeFfmpeg(dir.path(), "steady-ffmpeg", { "progress 25 200" }));
+    // 0.08 s of its own running time, out of 25000.
+    ZKUtils::setFFMpegPathOverride(TestSupport::fakeFfmpeg(dir.path(), "steady-ffmpeg", { "progress 25 80" }));
 
     auto item = videoItem("/in/steady.mp4", 1000, "steady");
     start({ item });
@@ -508,12 +520,12 @@ TEST_F(ConvertWindow, TheTimeLeftLeavesOutTheTimeARowSpentPaused)
 
     QTest::mouseClick(row->_btnPlayPause, Qt::LeftButton);
     ASSERT_EQ(item->cvtState(), CvtStatePaused);
-    QTest::qWait(4000);
+    QTest::qWait(1600);
     QTest::mouseClick(row->_btnPlayPause, Qt::LeftButton);
     ASSERT_EQ(item->cvtState(), CvtStateConverting);
 
-    // The first estimate after the pause: counting the four paused seconds
-    // would make it several times the one before.
+    // The first estimate after the pause: counting the paused time (as long
+    // as the run before it) would make it several times the one before.
     const double last = item->dLeftTime.load();
     ASSERT_TRUE(waitUntil([&] { return item->dLeftTime.load() != last; }, 30000));
     const double after = item->dLeftTime.load();
