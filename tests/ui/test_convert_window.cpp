@@ -158,6 +158,18 @@ protected:
         return waitUntil([&] { return !ctl->isRunning(); }, timeoutMs);
     }
 
+    // For the runs after a test's first, whose end at the window's
+    // one-second tick that first run has shown: once the queue is empty,
+    // the tick's work is done at once instead of up to a second later.
+    bool runEndsAtTheNextTick(int timeoutMs = 120000)
+    {
+        if (!waitUntil([&] { return ctl->queueConvertTask().operationCount() == 0; }, timeoutMs))
+            return false;
+        if (ctl->isRunning())
+            ctl->refreshTimeFired();
+        return !ctl->isRunning();
+    }
+
     // The summaries posted so far.
     QStringList summaries() const
     {
@@ -227,9 +239,10 @@ TEST_F(ConvertWindow, JobsRunOneAtATimeInListOrderForEveryLimitBelowTwo)
                         inOrder = false; // a later item started before an earlier one
                 }
                 maxActive = std::max(maxActive, active);
-                return !ctl->isRunning();
+                return ctl->queueConvertTask().operationCount() == 0;
             },
             120000));
+        ASSERT_TRUE(&limit == limits ? runEnds() : runEndsAtTheNextTick());
         EXPECT_EQ(maxActive, 1);
         EXPECT_TRUE(inOrder);
         for (const auto& m : items)
@@ -257,7 +270,9 @@ TEST_F(ConvertWindow, PauseActsOnAConvertingRowOnlyAndCancellingAllEndsQuietly)
         },
         60000));
     const qint64 pid = ctl->operationWithMedia(running)->toolProcessId();
-    EXPECT_TRUE(login1->inhibitorCount() == 1 && !login1->inhibitorReleased(0, 0)) << "held during the run";
+    // Asked for without waiting for the bus: it may arrive after the first progress.
+    ASSERT_TRUE(waitUntil([&] { return login1->inhibitorCount() == 1; }));
+    EXPECT_FALSE(login1->inhibitorReleased(0, 0)) << "held during the run";
 
     ZKConvertItemCell* row0 = ctl->rowView(0);
     ZKConvertItemCell* row1 = ctl->rowView(1);
@@ -299,7 +314,7 @@ TEST_F(ConvertWindow, PauseActsOnAConvertingRowOnlyAndCancellingAllEndsQuietly)
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(ctl->powerWarning(), nullptr);
     EXPECT_TRUE(login1->calls("Suspend").empty());
-    EXPECT_TRUE(login1->inhibitorReleased(0, 5000));
+    EXPECT_TRUE(waitUntil([&] { return login1->inhibitorReleased(0, 0); }));
 }
 
 TEST_F(ConvertWindow, SummaryCountsCancelledAndFailedJobs)
@@ -327,7 +342,7 @@ TEST_F(ConvertWindow, SummaryCountsCancelledAndFailedJobs)
         start(items);
         if (c.cancelRow >= 0)
             QTest::mouseClick(ctl->rowView(c.cancelRow)->_btnCancel, Qt::LeftButton);
-        ASSERT_TRUE(runEnds());
+        ASSERT_TRUE(&c == cases ? runEnds() : runEndsAtTheNextTick());
         ASSERT_TRUE(notifications->waitForCalls("Notify", ++posted));
         EXPECT_EQ(summaries().constLast().section('\n', 0, 0), c.summary);
         if (c.failRow >= 0) {
@@ -357,7 +372,7 @@ TEST_F(ConvertWindow, OutputFoldersOpenAudioFirst)
         SCOPED_TRACE(c.what);
         opened.clear();
         start(c.items, ConvertWndCtl::AfterShutDown);
-        ASSERT_TRUE(runEnds());
+        ASSERT_TRUE(&c == cases ? runEnds() : runEndsAtTheNextTick());
         EXPECT_EQ(opened, c.folders);
         for (const auto& m : c.items)
             EXPECT_EQ(m->cvtState(), CvtStateFinished);
@@ -441,8 +456,11 @@ TEST_F(ConvertWindow, ThePowerRequestComesAfterTheWarningAndNotWhenCancelled)
         ASSERT_TRUE(waitUntil([&] { return login1->inhibitorCount() == int(inhibitors); }));
         EXPECT_FALSE(login1->inhibitorReleased(int(inhibitors) - 1, 0)) << "held while the job runs";
         QFile(finish).open(QIODevice::WriteOnly);
-        ASSERT_TRUE(runEnds());
-        EXPECT_TRUE(login1->inhibitorReleased(int(inhibitors) - 1, 5000)) << "released when the run ends";
+        ASSERT_TRUE(&c == cases ? runEnds() : runEndsAtTheNextTick());
+        // The window's events run meanwhile: the hold may have been granted
+        // only after the run ended.
+        EXPECT_TRUE(waitUntil([&] { return login1->inhibitorReleased(int(inhibitors) - 1, 0); }))
+            << "released when the run ends";
         ASSERT_NE(ctl->powerWarning(), nullptr);
         EXPECT_TRUE(ctl->powerWarning()->isVisible());
         EXPECT_EQ(login1->calls("Suspend").size(), expectedSuspend) << "nothing before the warning is over";
@@ -690,12 +708,10 @@ TEST_F(ConvertWindow, FailedAndShortRowsSayWhyAndTheSummaryRepeatsIt)
 {
     UserDefaults::standardUserDefaults().setInteger(3, AppMaxConvertNumKey);
     // A source whose header promises 8.3 s, cut to about half its bytes.
-    const QString full = dir.filePath("full.mkv");
-    QProcess make;
-    make.start(TestMedia::ffmpegPath(),
-        { "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=8.3", "-f",
-            "lavfi", "-i", "sine=duration=8.3", "-c:v", "mpeg4", "-q:v", "5", "-c:a", "aac", "-shortest", full });
-    ASSERT_TRUE(make.waitForFinished(120000) && make.exitCode() == 0);
+    const QString full = TestMedia::make("convert-window-full.mkv",
+        { "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=8.3", "-f", "lavfi", "-i", "sine=duration=8.3",
+            "-c:v", "mpeg4", "-q:v", "5", "-c:a", "aac", "-shortest" });
+    ASSERT_FALSE(full.isEmpty());
     const QString cut = dir.filePath("cut.mkv");
     QProcess head;
     head.setStandardOutputFile(cut);
