@@ -65,6 +65,15 @@ std::shared_ptr<LSMedia> videoItem(const QString& path, double length, const QSt
     return m;
 }
 
+// Half a second of small pictures: what a real conversion shows here, it
+// shows as well as a longer clip, in less time.
+QString shortClip()
+{
+    return TestMedia::make("queue-short.mp4",
+        { "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=0.5", "-c:v", "libx264", "-preset", "ultrafast",
+            "-pix_fmt", "yuv420p" });
+}
+
 std::shared_ptr<LSMedia> audioItem(const QString& name)
 {
     auto m = videoItem(TestMedia::audioOnly(), 2, name);
@@ -320,7 +329,8 @@ TEST_F(ConvertWindow, PauseActsOnAConvertingRowOnlyAndCancellingAllEndsQuietly)
 TEST_F(ConvertWindow, SummaryCountsCancelledAndFailedJobs)
 {
     UserDefaults::standardUserDefaults().setInteger(1, AppMaxConvertNumKey);
-    const QString clip = TestMedia::videoWithAudio();
+    const QString clip = shortClip();
+    ASSERT_FALSE(clip.isEmpty());
     struct Case {
         const char* what;
         int cancelRow; // -1: none
@@ -336,7 +346,7 @@ TEST_F(ConvertWindow, SummaryCountsCancelledAndFailedJobs)
         SCOPED_TRACE(c.what);
         QList<std::shared_ptr<LSMedia>> items;
         for (int i = 0; i < 3; ++i)
-            items << videoItem(clip, 2, QStringLiteral("sum%1").arg(i));
+            items << videoItem(clip, 0.5, QStringLiteral("sum%1").arg(i));
         if (c.failRow >= 0)
             items[c.failRow]->vOVCodecName = "no_such_encoder";
         start(items);
@@ -359,14 +369,15 @@ TEST_F(ConvertWindow, SummaryCountsCancelledAndFailedJobs)
 
 TEST_F(ConvertWindow, OutputFoldersOpenAudioFirst)
 {
-    const QString clip = TestMedia::videoWithAudio();
+    const QString clip = shortClip();
+    ASSERT_FALSE(clip.isEmpty());
     struct Case {
         const char* what;
         QList<std::shared_ptr<LSMedia>> items;
         QStringList folders;
     } cases[] = {
         { "audio only", { audioItem("a1"), audioItem("a2") }, { audioDir } },
-        { "mixed", { videoItem(clip, 2, "v1"), audioItem("a3") }, { audioDir, videoDir } },
+        { "mixed", { videoItem(clip, 0.5, "v1"), audioItem("a3") }, { audioDir, videoDir } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -416,7 +427,7 @@ TEST_F(ConvertWindow, TheStopButtonAndTheQuitCheckAskOnlyWhileJobsRemain)
     EXPECT_EQ(endless->cvtState(), CvtStateCanceled);
 
     // A run whose jobs are all done closes without asking, before its timer notices.
-    auto quick = videoItem(TestMedia::videoWithAudio(), 2, "quick");
+    auto quick = videoItem(shortClip(), 0.5, "quick");
     start({ quick });
     for (int i = 0; i < 60000 && ctl->queueConvertTask().operationCount() > 0; ++i)
         QThread::msleep(2);
