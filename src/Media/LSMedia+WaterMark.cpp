@@ -1,6 +1,7 @@
 // The item's watermark: whether it has one, and its full-frame overlay,
 // placed in the cropped picture when the item is cropped.
 #include "Media/LSMedia.h"
+#include "RAZedIruvIvizor/ZKAVStreams.h"
 
 #include "submodules/SharedSource/Shared/GlobalFun.h"
 
@@ -34,17 +35,10 @@ void LSMedia::buildWatermarkImage()
     if (isAudioOnly())
         return;
 
-    // The canvas is the frame as displayed: the stored height, and the width
-    // the display aspect ratio gives it. A ratio that is missing or makes no
-    // sense (zero or negative terms) leaves the stored width.
-    double canvasWidth = pixWidth;
-    const ZKAVRational dar = display_aspect_ratio;
-    if (dar.num != 0 && dar.den != 0) {
-        const double ratio = static_cast<double>(dar.num) / static_cast<double>(dar.den);
-        if (ratio > 0.0)
-            canvasWidth = static_cast<double>(pixHeight) * ratio;
-    }
-    const double canvasHeight = pixHeight;
+    // The canvas is the frame as displayed.
+    const QSizeF canvas = displaySize();
+    const double canvasWidth = canvas.width();
+    const double canvasHeight = canvas.height();
     if (canvasWidth == 0.0 && canvasHeight == 0.0) {
         // No video stream information yet.
         resultWaterMarkImg = QImage();
@@ -69,9 +63,8 @@ void LSMedia::buildWatermarkImage()
     // frame) and put at the crop's place in a transparent full frame, so the
     // crop that follows it in the conversion keeps it whole, and a preview
     // of the whole frame shows it inside the crop rectangle.
-    const double pixelWidth = canvasWidth / static_cast<double>(pixWidth);
     const QImage part = GlobalFun::getOverlayImgWithSize(
-        QSizeF(crop.width() * pixelWidth, crop.height()), waterMarkType, waterMartText, wmTextColor,
+        displayedCropSize(QSizeF(pixWidth, pixHeight), display_aspect_ratio, QSizeF(crop.size())), waterMarkType, waterMartText, wmTextColor,
         wmTextBgColor, font, waterMarkImage, wmTransValue, wmItemPosition, QSizeF(crop.width(), crop.height()));
     if (part.isNull()) {
         resultWaterMarkImg = QImage();

@@ -1,5 +1,7 @@
 #include "Media/LSMedia.h"
 
+#include "RAZedIruvIvizor/ZKAVStreams.h"
+
 // The initial values live with the field declarations; trim and split
 // ranges are set by the loader once the file is opened.
 LSMedia::LSMedia() = default;
@@ -63,11 +65,7 @@ std::shared_ptr<LSMedia> LSMedia::copy() const
 
 QSizeF LSMedia::displaySize() const
 {
-    const double height = pixHeight;
-    // A ratio with a zero term says nothing about the shape: show the pixels.
-    if (display_aspect_ratio.num != 0 && display_aspect_ratio.den != 0)
-        return QSizeF(height * display_aspect_ratio.num / display_aspect_ratio.den, height);
-    return QSizeF(pixWidth, height);
+    return displayedPictureSize(QSizeF(pixWidth, pixHeight), display_aspect_ratio);
 }
 
 QUrl LSMedia::previewItemURL() const

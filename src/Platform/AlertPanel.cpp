@@ -10,6 +10,25 @@ namespace {
 QMutex g_mutex;
 AlertPanel::Handler g_presenter;
 AlertPanel::Handler g_responder;
+AlertPanel::OpenHandler g_openPresenter;
+
+// An open alert with nobody to show it to: it keeps its message, and is
+// taken down by whoever opened it.
+class UnshownAlert : public OpenAlert
+{
+public:
+    explicit UnshownAlert(const AlertRequest& request)
+        : m_message(request.message)
+    {
+        std::fprintf(stderr, "%s\n%s\n", qPrintable(request.title), qPrintable(request.message));
+    }
+    void setMessage(const QString& message) override { m_message = message; }
+    QString message() const override { return m_message; }
+    void dismiss() override { deleteLater(); }
+
+private:
+    QString m_message;
+};
 
 }  // namespace
 
@@ -35,6 +54,32 @@ void AlertPanel::runInformational(const QString& title, const QString& message, 
     request.style = AlertRequest::Style::Informational;
     request.window = window;
     runModal(request);
+}
+
+OpenAlert* AlertPanel::open(const AlertRequest& request)
+{
+    OpenHandler handler;
+    {
+        QMutexLocker lock(&g_mutex);
+        handler = g_openPresenter;
+    }
+    if (handler) {
+        if (OpenAlert* alert = handler(request))
+            return alert;
+    }
+    return new UnshownAlert(request);
+}
+
+void AlertPanel::setOpenPresenter(OpenHandler presenter)
+{
+    QMutexLocker lock(&g_mutex);
+    g_openPresenter = std::move(presenter);
+}
+
+bool AlertPanel::hasOpenPresenter()
+{
+    QMutexLocker lock(&g_mutex);
+    return bool(g_openPresenter);
 }
 
 void AlertPanel::setPresenter(Handler presenter)

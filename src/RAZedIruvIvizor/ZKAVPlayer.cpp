@@ -4,6 +4,7 @@
 #include "RAZedIruvIvizor/ZKAVAudioOutput.h"
 #include "RAZedIruvIvizor/ZKAVDecoder.h"
 #include "RAZedIruvIvizor/ZKAVFrameQueue.h"
+#include "RAZedIruvIvizor/ZKAVStreams.h"
 
 #include <QAudio>
 
@@ -27,15 +28,6 @@ size_t queueCapacity(const ZKAVPlayerItem& item)
         return 8;
     const double frameBytes = 4.0 * item.pixWidth() * item.pixHeight();
     return static_cast<size_t>(std::clamp(kQueueBytes / frameBytes, 3.0, 16.0));
-}
-
-QSizeF displaySize(int width, int height, ZKAVRational dar)
-{
-    if (width <= 0 || height <= 0)
-        return {};
-    if (dar.num > 0 && dar.den > 0)
-        return QSizeF(double(height) * dar.num / dar.den, height);
-    return QSizeF(width, height);
 }
 
 }  // namespace
@@ -80,7 +72,7 @@ void ZKAVPlayer::replaceCurrentItemWithPlayerItem(const ZKAVPlayerItemPtr& item)
     m_streamsKnown = false;
     m_hasVideo = item && item->isProbed() && item->hasVideo();
     m_presentationSize = item && item->isProbed()
-        ? displaySize(item->pixWidth(), item->pixHeight(), item->displayAspectRatio())
+        ? displayedPictureSize(QSizeF(item->pixWidth(), item->pixHeight()), item->displayAspectRatio())
         : QSizeF();
     m_clock.set(0);
     if (!item) {
@@ -299,7 +291,7 @@ void ZKAVPlayer::learnStreams()
     if (!m_item->isProbed())
         m_timeOrigin = info.startTime;
     m_hasVideo = info.hasVideo;
-    m_presentationSize = displaySize(info.width, info.height, info.displayAspectRatio);
+    m_presentationSize = displayedPictureSize(QSizeF(info.width, info.height), info.displayAspectRatio);
     m_cover = info.cover;
     if (!info.hasAudio)
         dropAudioOutput();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numeric>
 #include <utility>
 
 namespace {
@@ -180,10 +181,13 @@ int streamRotation(const AVStream* st)
 
 ZKAVPictureShape uprightPictureShape(AVFormatContext* fmt, AVStream* st)
 {
+    return uprightPictureShape(st->codecpar->width, st->codecpar->height,
+                               av_guess_sample_aspect_ratio(fmt, st, nullptr), streamRotation(st));
+}
+
+ZKAVPictureShape uprightPictureShape(int w, int h, AVRational sar, int rotation)
+{
     ZKAVPictureShape shape;
-    int w = st->codecpar->width;
-    int h = st->codecpar->height;
-    AVRational sar = av_guess_sample_aspect_ratio(fmt, st, nullptr);
     AVRational dar{0, 1};
     if (sar.num > 0 && sar.den > 0) {
         if (w > 0 && h > 0)
@@ -194,7 +198,7 @@ ZKAVPictureShape uprightPictureShape(AVFormatContext* fmt, AVStream* st)
         if (w > 0 && h > 0)
             av_reduce(&dar.num, &dar.den, w, h, 1024 * 1024);
     }
-    shape.rotation = streamRotation(st);
+    shape.rotation = rotation;
     if (shape.rotation == 90 || shape.rotation == 270) {
         std::swap(w, h);
         if (sar.num > 0)
@@ -207,4 +211,46 @@ ZKAVPictureShape uprightPictureShape(AVFormatContext* fmt, AVStream* st)
     shape.sampleAspect = sar;
     shape.displayAspect = dar;
     return shape;
+}
+
+namespace {
+
+bool knownShape(const QSizeF& stored, ZKAVRational dar)
+{
+    return stored.width() > 0 && stored.height() > 0 && dar.num > 0 && dar.den > 0;
+}
+
+}  // namespace
+
+QSizeF displayedPictureSize(const QSizeF& stored, ZKAVRational dar)
+{
+    if (!(stored.width() > 0 && stored.height() > 0))
+        return QSizeF(0, 0);
+    if (!knownShape(stored, dar))
+        return stored;
+    return QSizeF(stored.height() * dar.num / dar.den, stored.height());
+}
+
+QSizeF displayedCropSize(const QSizeF& stored, ZKAVRational dar, const QSizeF& crop)
+{
+    if (!(crop.width() > 0 && crop.height() > 0))
+        return QSizeF(0, 0);
+    if (!knownShape(stored, dar))
+        return crop;
+    const double pixelWidth = displayedPictureSize(stored, dar).width() / stored.width();
+    return QSizeF(crop.width() * pixelWidth, crop.height());
+}
+
+ZKAVPixelAspect displayedPixelAspect(const QSizeF& stored, ZKAVRational dar)
+{
+    const int64_t w = int64_t(std::trunc(stored.width()));
+    const int64_t h = int64_t(std::trunc(stored.height()));
+    if (!knownShape(stored, dar) || w < 1 || h < 1)
+        return {};
+    // Display width / stored width = (h * num / den) / w.
+    ZKAVPixelAspect pixel{h * dar.num, w * dar.den};
+    const int64_t g = std::gcd(pixel.num, pixel.den);
+    pixel.num /= g;
+    pixel.den /= g;
+    return pixel;
 }

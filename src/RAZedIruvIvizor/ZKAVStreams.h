@@ -1,6 +1,9 @@
 #pragma once
 
 #include "RAZedIruvIvizor/FFmpeg.h"
+#include "RAZedIruvIvizor/ZKAVURLAsset.h"
+
+#include <QSizeF>
 
 #include <QString>
 
@@ -71,3 +74,27 @@ struct ZKAVPictureShape
     int rotation = 0;
 };
 ZKAVPictureShape uprightPictureShape(AVFormatContext* fmt, AVStream* st);
+// The same from what a stream says: its stored size, pixel shape (0:1 or
+// any non-positive term: unknown) and clockwise rotation in degrees.
+ZKAVPictureShape uprightPictureShape(int width, int height, AVRational sampleAspect, int rotation);
+
+// The size an upright picture of `stored` pixels is shown at: the stored
+// height, and the width its display aspect ratio gives it. A ratio with a
+// term that is not positive says nothing about the shape: the picture shows
+// at its stored size. No picture (a side not positive) shows at 0x0. Every
+// view of a picture (the item, the player, the crop view, the watermark
+// canvas) measures with this one rule, so they all draw the same shape.
+QSizeF displayedPictureSize(const QSizeF& stored, ZKAVRational displayAspect);
+
+// The size a part (`crop`, in stored pixels) of such a picture is shown at:
+// its pixels keep the picture's shape, whatever the part's proportions.
+QSizeF displayedCropSize(const QSizeF& stored, ZKAVRational displayAspect, const QSizeF& crop);
+
+// How many times wider than stored a pixel is shown, as a reduced fraction
+// (display width / stored width); 1:1 when the ratio or size is unknown.
+struct ZKAVPixelAspect
+{
+    int64_t num = 1;
+    int64_t den = 1;
+};
+ZKAVPixelAspect displayedPixelAspect(const QSizeF& stored, ZKAVRational displayAspect);

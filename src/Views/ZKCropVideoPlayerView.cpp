@@ -3,6 +3,7 @@
 #include "Media/LSMediaTypes.h"
 #include "RAZedIruvIvizor/ZKAVPlayer.h"
 #include "RAZedIruvIvizor/ZKAVPlayerItem.h"
+#include "RAZedIruvIvizor/ZKAVStreams.h"
 #include "Views/XeeCropTool.h"
 #include "Views/ZKAVPlayerView.h"
 
@@ -15,11 +16,6 @@
 #include <numeric>
 
 namespace {
-
-bool usableRatio(ZKAVRational r)
-{
-    return r.num > 0 && r.den > 0;
-}
 
 // No stored crop: nothing of the frame would be kept.
 bool isZeroRect(const QRectF& r)
@@ -60,22 +56,9 @@ ZKCropVideoViewFactory ZKCropVideoPlayerView::factory()
 
 void ZKCropVideoPlayerView::computePixelAspect()
 {
-    m_pixelNum = 1;
-    m_pixelDen = 1;
-    const int64_t w = int64_t(std::trunc(videoSize.width()));
-    const int64_t h = int64_t(std::trunc(videoSize.height()));
-    if (!usableRatio(display_aspect_ratio) || w < 1 || h < 1)
-        return;
-    // Display width / stored width = (h * num / den) / w.
-    int64_t num = h * display_aspect_ratio.num;
-    int64_t den = w * display_aspect_ratio.den;
-    const int64_t g = std::gcd(num, den);
-    if (g > 0) {
-        num /= g;
-        den /= g;
-    }
-    m_pixelNum = num;
-    m_pixelDen = den;
+    const ZKAVPixelAspect pixel = displayedPixelAspect(videoSize, display_aspect_ratio);
+    m_pixelNum = pixel.num;
+    m_pixelDen = pixel.den;
 }
 
 void ZKCropVideoPlayerView::setVideoSize(const QSizeF& size, ZKAVRational ratio)
@@ -120,9 +103,7 @@ XeeCropTool* ZKCropVideoPlayerView::cropTool() const
 
 QSizeF ZKCropVideoPlayerView::origenImgSize() const
 {
-    if (usableRatio(display_aspect_ratio))
-        return QSizeF(videoSize.height() * display_aspect_ratio.num / display_aspect_ratio.den, videoSize.height());
-    return videoSize;
+    return displayedPictureSize(videoSize, display_aspect_ratio);
 }
 
 void ZKCropVideoPlayerView::updateAspectRatio()

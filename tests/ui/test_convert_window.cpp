@@ -3,6 +3,7 @@
 #include "support/FakeFfmpeg.h"
 #include "Platform/AlertPanel.h"
 #include "support/TestWait.h"
+#include "App/AlertPresenter.h"
 #include "Common/WindowController/ConvertWndCtl.h"
 #include "Convert/ConvertOperation.h"
 #include "Media/LSMedia.h"
@@ -21,6 +22,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPainter>
 #include <QProcess>
 #include <QPushButton>
@@ -119,8 +121,11 @@ protected:
             opened << folder;
             return true;
         };
-        t.powerWarningMs = 400;
+        t.powerWarningMs = powerWarningMs;
         ConvertWndCtl::setEndOfRunTargetsForTesting(t);
+        // The power warning is shown as the program shows it (it is not
+        // answered by the responder: nothing waits for it).
+        installWidgetOpenAlertPresenter();
         AlertPanel::setResponder([this](const AlertRequest& r) {
             QStringList buttons;
             for (const QString& b : { r.defaultButton, r.alternateButton, r.otherButton })
@@ -142,6 +147,7 @@ protected:
         mainWindow.reset();
         ConvertWndCtl::setEndOfRunTargetsForTesting({});
         AlertPanel::setResponder({});
+        AlertPanel::setOpenPresenter({});
         ZKUtils::setFFMpegPathOverride(QString());
         if (feeder.state() != QProcess::NotRunning) {
             feeder.kill();
@@ -160,6 +166,18 @@ protected:
         ctl->pBtnAfterDown()->setCurrentIndex(ctl->pBtnAfterDown()->findData(tag));
         ctl->flushAndBeginConvert(items);
         ctl->beginSheet(mainWindow.get());
+    }
+
+    // The Cancel button of the power warning.
+    QPushButton* powerCancelButton() const
+    {
+        QMessageBox* box = ctl->powerWarning();
+        if (!box)
+            return nullptr;
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == "Cancel")
+                return qobject_cast<QPushButton*>(b);
+        return nullptr;
     }
 
     bool runEnds(int timeoutMs = 120000)
@@ -211,6 +229,7 @@ protected:
     QStringList opened;
     std::vector<Alert> alerts;
     int alertAnswer = 0;
+    int powerWarningMs = 400;
     std::unique_ptr<QWidget> mainWindow;
     ConvertWndCtl* ctl = nullptr;
     QProcess feeder;
@@ -388,8 +407,8 @@ TEST_F(ConvertWindow, OutputFoldersOpenAudioFirst)
         for (const auto& m : c.items)
             EXPECT_EQ(m->cvtState(), CvtStateFinished);
         // The shut-down waits for its warning; cancelled here.
-        ASSERT_NE(ctl->powerWarning(), nullptr);
-        ctl->powerWarning()->button(QMessageBox::Cancel)->click();
+        ASSERT_NE(powerCancelButton(), nullptr);
+        powerCancelButton()->click();
     }
     EXPECT_EQ(QDir(audioDir).entryList(QDir::Files).size(), 3);
     EXPECT_TRUE(summaries().isEmpty()) << "no summary after a power choice";
@@ -477,7 +496,8 @@ TEST_F(ConvertWindow, ThePowerRequestComesAfterTheWarningAndNotWhenCancelled)
         EXPECT_EQ(login1->calls("Suspend").size(), expectedSuspend) << "nothing before the warning is over";
         EXPECT_EQ(login1->calls("PowerOff").size(), expectedPowerOff);
         if (c.cancel) {
-            ctl->powerWarning()->button(QMessageBox::Cancel)->click();
+            ASSERT_NE(powerCancelButton(), nullptr);
+            powerCancelButton()->click();
             QTest::qWait(800);
         } else {
             (c.tag == ConvertWndCtl::AfterSleep ? expectedSuspend : expectedPowerOff)++;
@@ -489,6 +509,65 @@ TEST_F(ConvertWindow, ThePowerRequestComesAfterTheWarningAndNotWhenCancelled)
         EXPECT_EQ(login1->calls("PowerOff").size(), expectedPowerOff);
     }
     EXPECT_TRUE(summaries().isEmpty());
+}
+
+// A warning long enough to be seen counting down.
+class PowerWarningCountdown : public ConvertWindow {
+protected:
+    void SetUp() override
+    {
+        powerWarningMs = 2500;
+        ConvertWindow::SetUp();
+    }
+};
+
+TEST_F(PowerWarningCountdown, CountsDownAndEscOrItsCancelButtonKeepsTheComputerOn)
+{
+    const QString clip = TestMedia::videoWithAudio();
+    struct Case {
+        int tag;
+        const char* input;
+        QString first, next;
+    } cases[] = {
+        { ConvertWndCtl::AfterSleep, "Esc", "The conversion is over. The computer will sleep in 3 seconds.",
+            "The conversion is over. The computer will sleep in 2 seconds." },
+        { ConvertWndCtl::AfterShutDown, "click", "The conversion is over. The computer will shut down in 3 seconds.",
+            "The conversion is over. The computer will shut down in 2 seconds." },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        start({ videoItem(clip, 2, "countdown") }, c.tag);
+        ASSERT_TRUE(runEnds());
+        QPointer<QMessageBox> box = ctl->powerWarning();
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->isVisible());
+        EXPECT_EQ(box->windowTitle(), "Alert");
+        EXPECT_EQ(box->icon(), QMessageBox::Warning);
+        EXPECT_EQ(box->buttons().size(), 1);
+        // Shown without holding up the program, over the main window.
+        EXPECT_EQ(box->parentWidget(), mainWindow.get());
+        EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+        // The seconds left count down (the first text may already be gone
+        // on a slow machine, never the second before the first).
+        QStringList seen { box->text() };
+        ASSERT_TRUE(waitUntil([&] {
+            if (box && seen.constLast() != box->text())
+                seen << box->text();
+            return !box || seen.contains(c.next);
+        }, 10000));
+        ASSERT_TRUE(box);
+        EXPECT_TRUE(seen.first() == c.first || seen.first() == c.next) << seen.join('|').toStdString();
+        EXPECT_EQ(ctl->powerAlert()->message(), box->text());
+
+        if (std::string(c.input) == "Esc")
+            QTest::keyClick(box, Qt::Key_Escape);
+        else
+            QTest::mouseClick(powerCancelButton(), Qt::LeftButton);
+        EXPECT_TRUE(waitUntil([&] { return !box && !ctl->powerAlert(); }));
+        QTest::qWait(3000); // longer than the warning
+        EXPECT_TRUE(login1->calls("Suspend").empty());
+        EXPECT_TRUE(login1->calls("PowerOff").empty());
+    }
 }
 
 TEST_F(ConvertWindow, FiftyClipsAtFourAllFinish)

@@ -13,11 +13,11 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStandardItemModel>
@@ -187,7 +187,7 @@ void ConvertWndCtl::flushAndBeginConvert(const QList<std::shared_ptr<LSMedia>>& 
     if (m_powerTimer)
         m_powerTimer->stop();
     if (m_powerWarning)
-        m_powerWarning->close();
+        m_powerWarning->dismiss();
 
     m_aryMedias = medias;
     m_iCanceled = 0;
@@ -460,26 +460,32 @@ void ConvertWndCtl::runEnded()
 
 void ConvertWndCtl::warnBeforePowerRequest(int tag)
 {
-    // Nobody may be watching: the request waits for a warning the user can cancel.
+    // Nobody may be watching: the request waits for a warning the user can
+    // cancel, which lets the program go on meanwhile.
     const int warningMs = std::max(0, targets().powerWarningMs);
-    auto* box = new QMessageBox(parentWidget() ? parentWidget() : this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setIcon(QMessageBox::Warning);
-    box->setWindowTitle(tr("Alert"));
     auto warningText = [tag](int seconds) {
         return tag == AfterSleep
             ? tr("The conversion is over. The computer will sleep in %n seconds.", nullptr, seconds)
             : tr("The conversion is over. The computer will shut down in %n seconds.", nullptr, seconds);
     };
-    box->setText(warningText((warningMs + 999) / 1000));
-    box->setStandardButtons(QMessageBox::Cancel);
-    m_powerWarning = box;
-    // The seconds left count down in the warning; the countdown goes with the box.
-    auto* countdown = new QTimer(box);
+    AlertRequest request;
+    request.title = tr("Alert");
+    request.message = warningText((warningMs + 999) / 1000);
+    // The platform's own Cancel label, translated with Qt's tables.
+    request.defaultButton = QCoreApplication::translate("QPlatformTheme", "Cancel");
+    request.style = AlertRequest::Style::Warning;
+    request.window = parentWidget() ? parentWidget() : this;
+    if (m_powerWarning)
+        m_powerWarning->dismiss();
+    OpenAlert* alert = AlertPanel::open(request);
+    m_powerWarning = alert;
+    // The seconds left count down in the warning; the countdown goes with it.
+    auto* countdown = new QTimer(alert);
     countdown->setInterval(1000);
     auto deadline = std::make_shared<QDeadlineTimer>(warningMs);
-    connect(countdown, &QTimer::timeout, box,
-        [box, deadline, warningText] { box->setText(warningText(int((deadline->remainingTime() + 999) / 1000))); });
+    connect(countdown, &QTimer::timeout, alert, [alert, deadline, warningText] {
+        alert->setMessage(warningText(int((deadline->remainingTime() + 999) / 1000)));
+    });
     countdown->start();
 
     delete m_powerTimer;
@@ -487,14 +493,12 @@ void ConvertWndCtl::warnBeforePowerRequest(int tag)
     m_powerTimer->setSingleShot(true);
     connect(m_powerTimer, &QTimer::timeout, this, [this, tag] {
         if (m_powerWarning)
-            m_powerWarning->close();
+            m_powerWarning->dismiss();
         performPowerRequest(tag);
     });
-    QTimer* timer = m_powerTimer;
-    connect(box, &QMessageBox::rejected, timer, &QTimer::stop);
-    connect(box, &QMessageBox::finished, timer, &QTimer::stop);
+    // Any answer (its button, Esc, closing it) cancels the request.
+    connect(alert, &OpenAlert::answered, m_powerTimer, &QTimer::stop);
     m_powerTimer->start(warningMs);
-    box->open();
 }
 
 void ConvertWndCtl::performPowerRequest(int tag)

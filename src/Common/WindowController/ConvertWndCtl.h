@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/AlertPanel.h"
 #include "Platform/OperationQueue.h"
 #include "Platform/PowerManager.h"
 
@@ -77,8 +78,13 @@ public:
     bool bHasAudio() const { return m_bHasAudio; }
     bool isRunning() const { return m_timerToRefresh != nullptr; }
     bool holdsSleepInhibitor() const { return m_inhibitor.isValid(); }
-    // The warning shown before a sleep or power-off request; nullptr when none.
-    QMessageBox* powerWarning() const { return m_powerWarning; }
+    // The warning up before a sleep or power-off request; nullptr when none.
+    OpenAlert* powerAlert() const { return m_powerWarning; }
+    // The window that shows it; nullptr when none does.
+    QMessageBox* powerWarning() const
+    {
+        return m_powerWarning ? qobject_cast<QMessageBox*>(m_powerWarning->window()) : nullptr;
+    }
     // The end-of-run summary text for these counts; `shortResults` counts
     // finished jobs whose result is shorter than the range converted, and
     // each of `details` ("name: why") is added on a line of its own.
@@ -127,7 +133,7 @@ private:
     QComboBox* m_pBtnAfterDown = nullptr;
     QPushButton* m_btnStop = nullptr;
     QTimer* m_timerToRefresh = nullptr;
-    QPointer<QMessageBox> m_powerWarning;
+    QPointer<OpenAlert> m_powerWarning;
     QTimer* m_powerTimer = nullptr;
     int m_iCanceled = 0;
     bool m_bHasVideo = false;
