@@ -19,6 +19,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
@@ -523,7 +524,8 @@ protected:
 
 TEST_F(PowerWarningCountdown, CountsDownAndEscOrItsCancelButtonKeepsTheComputerOn)
 {
-    const QString clip = TestMedia::videoWithAudio();
+    const QString clip = shortClip();
+    ASSERT_FALSE(clip.isEmpty());
     struct Case {
         int tag;
         const char* input;
@@ -536,8 +538,10 @@ TEST_F(PowerWarningCountdown, CountsDownAndEscOrItsCancelButtonKeepsTheComputerO
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
-        start({ videoItem(clip, 2, "countdown") }, c.tag);
+        start({ videoItem(clip, 0.5, "countdown") }, c.tag);
         ASSERT_TRUE(runEnds());
+        QElapsedTimer shown;
+        shown.start();
         QPointer<QMessageBox> box = ctl->powerWarning();
         ASSERT_NE(box, nullptr);
         EXPECT_TRUE(box->isVisible());
@@ -564,7 +568,8 @@ TEST_F(PowerWarningCountdown, CountsDownAndEscOrItsCancelButtonKeepsTheComputerO
         else
             QTest::mouseClick(powerCancelButton(), Qt::LeftButton);
         EXPECT_TRUE(waitUntil([&] { return !box && !ctl->powerAlert(); }));
-        QTest::qWait(3000); // longer than the warning
+        // Until well past the moment the warning would have ended.
+        TestSupport::pumpEvents(int(std::max<qint64>(0, powerWarningMs + 500 - shown.elapsed())));
         EXPECT_TRUE(login1->calls("Suspend").empty());
         EXPECT_TRUE(login1->calls("PowerOff").empty());
     }
