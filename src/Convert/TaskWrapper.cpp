@@ -16,10 +16,6 @@
 
 namespace {
 
-// How long a runner being destroyed waits for a process that was asked to
-// terminate before it kills it.
-constexpr int kTerminateGraceMsecs = 5000;
-
 // Status reported for a program that could not be started, as a shell would.
 int launchFailureCode(const QString& program)
 {
@@ -59,8 +55,8 @@ int pidfdOpen(qint64 pid)
 
 }  // namespace
 
-TaskWrapper::TaskWrapper(TaskWrapperController* controller, const QStringList& arguments)
-    : m_controller(controller), m_arguments(arguments)
+TaskWrapper::TaskWrapper(TaskWrapperController* controller, const QStringList& arguments, int destroyGraceMsecs)
+    : m_controller(controller), m_arguments(arguments), m_destroyGraceMsecs(destroyGraceMsecs)
 {
 }
 
@@ -80,7 +76,7 @@ TaskWrapper::~TaskWrapper()
                     sendSignalLocked(SIGCONT);
                 }
             }
-            if (!waitForExit(kTerminateGraceMsecs)) {
+            if (!waitForExit(m_destroyGraceMsecs)) {
                 {
                     std::lock_guard lock(m_signalMutex);
                     sendSignalLocked(SIGKILL);

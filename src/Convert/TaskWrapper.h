@@ -41,9 +41,10 @@ class TaskWrapper : public QObject
     Q_OBJECT
 public:
     // arguments[0] is the program's path, the rest its arguments in order.
-    TaskWrapper(TaskWrapperController* controller, const QStringList& arguments);
+    // `destroyGraceMsecs`: see the destructor.
+    TaskWrapper(TaskWrapperController* controller, const QStringList& arguments, int destroyGraceMsecs = 5000);
     // A process still running is continued if suspended, asked to terminate,
-    // killed after a grace period of a few seconds, and reaped; the
+    // killed after a grace period (destroyGraceMsecs), and reaped; the
     // controller hears nothing more. Destroy the runner on the thread that
     // started it (or once the process has ended), never inside a callback.
     ~TaskWrapper() override;
@@ -87,6 +88,7 @@ private:
     // Touched only on the thread that called startProcess (the owner).
     TaskWrapperController* m_controller;
     QStringList m_arguments;
+    const int m_destroyGraceMsecs;
     std::unique_ptr<QProcess> m_task;
     // Only ever given whole characters (see m_carry), so it keeps no state.
     QStringDecoder m_decoder{QStringDecoder::Utf8,

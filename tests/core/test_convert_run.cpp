@@ -10,6 +10,7 @@
 #include "RAZedIruvIvizor/ZKUtils.h"
 #include "Settings/SettingsKeys.h"
 #include "support/FakeFfmpeg.h"
+#include "support/LiveFeed.h"
 #include "support/TestMedia.h"
 
 #include <QCoreApplication>
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -220,13 +222,8 @@ protected:
     // named pipe fed in real time, so the conversion runs until cancelled.
     QString endlessSource()
     {
-        const QString fifo = m_dir.filePath("feed.ts");
-        EXPECT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-        m_feeder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_feeder.start(TestMedia::ffmpegPath(),
-            { "-nostdin", "-v", "error", "-re", "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=60", "-f",
-                "lavfi", "-i", "sine=duration=60", "-c:v", "mpeg2video", "-c:a", "mp2", "-f", "mpegts", "-y", fifo });
-        EXPECT_TRUE(m_feeder.waitForStarted());
+        const QString fifo = m_dir.filePath("feed.mkv");
+        EXPECT_TRUE(TestSupport::startLiveFeed(m_feeder, fifo, 60));
         return fifo;
     }
 
@@ -293,7 +290,11 @@ TEST_F(ConvertRun, PauseStopsTheToolAndResumeContinuesIt)
 
 TEST_F(ConvertRun, CancelOfAPausedJobEndsCanceledAndRemovesThePartialFile)
 {
-    auto m = videoItem(endlessSource(), 60);
+    // The engine's part: a stand-in. (The real ffmpeg cancelled while paused:
+    // Faults.CancelWhilePausedEndsCanceledWhateverTheTool.)
+    ZKUtils::setFFMpegPathOverride(
+        TestSupport::fakeFfmpeg(m_dir.path(), "writing-ffmpeg", { "write-text partial", "progress 5 50" }));
+    auto m = videoItem("/in/a.mp4", 60);
     auto op = start(m);
     ASSERT_TRUE(waitFor([&] { return op->toolProcessId() > 0 && m->dProgress.load() > 1; }));
     const QString output = op->temporaryOutputPath();
@@ -428,12 +429,18 @@ TEST_F(ConvertRun, AFailedStandInKeepsItsLastLinesAndRemovesItsOutput)
 
 TEST_F(ConvertRun, ParallelJobsWithTheSameNameGetTheirOwnFiles)
 {
-    ZKUtils::setFFMpegPathOverride(
-        TestSupport::fakeFfmpeg(m_dir.path(), "quick-ffmpeg", { "sleep 500", "write-text result" }));
+    // The three tools all run before any of them ends.
+    const QString allRunning = m_dir.filePath("all-running");
+    ZKUtils::setFFMpegPathOverride(TestSupport::fakeFfmpeg(
+        m_dir.path(), "quick-ffmpeg", { "progress-until " + allRunning + " 50", "write-text result" }));
     m_queue.setMaxConcurrentOperationCount(3);
     std::vector<std::shared_ptr<ConvertOperation>> ops;
     for (int i = 0; i < 3; ++i)
         ops.push_back(start(videoItem(QStringLiteral("/in/%1/clip.mp4").arg(i), 10)));
+    ASSERT_TRUE(waitFor([&] {
+        return std::all_of(ops.begin(), ops.end(), [](const auto& op) { return op->toolProcessId() > 0; });
+    }));
+    QFile(allRunning).open(QIODevice::WriteOnly);
     for (auto& op : ops)
         ASSERT_TRUE(waitEnded(op));
     QStringList paths;

@@ -5,6 +5,7 @@
 // be written. Every job must end, with a final state and a message, and
 // leave nothing half-written under its output name.
 #include "support/FakeFfmpeg.h"
+#include "support/LiveFeed.h"
 #include "support/PermissionsApply.h"
 #include "support/TestWait.h"
 #include "Convert/ConvertOperation.h"
@@ -128,20 +129,23 @@ protected:
 
     // A real-time source read from a named pipe: the conversion lasts as
     // long as the feed (`seconds`), or until cancelled for a long one.
-    // ffmpeg reads about five seconds of it before it starts converting.
     QString liveSource(double seconds)
     {
-        const QString fifo = m_dir.filePath("feed.ts");
-        EXPECT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-        m_feeder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_feeder.start(TestMedia::ffmpegPath(),
-            { "-nostdin", "-v", "error", "-re", "-f", "lavfi", "-i",
-                QStringLiteral("testsrc2=size=320x240:rate=25:duration=%1").arg(seconds), "-f", "lavfi", "-i",
-                QStringLiteral("sine=duration=%1").arg(seconds), "-c:v", "mpeg2video", "-c:a", "mp2", "-f", "mpegts",
-                "-y", fifo });
-        EXPECT_TRUE(m_feeder.waitForStarted());
+        const QString fifo = m_dir.filePath("feed.mkv");
+        EXPECT_TRUE(TestSupport::startLiveFeed(m_feeder, fifo, seconds));
         return fifo;
     }
+
+    // The stand-in tool for the rest of the test.
+    void useTool(const QString& name, const QStringList& plan)
+    {
+        ZKUtils::setFFMpegPathOverride(TestSupport::fakeFfmpeg(m_dir.path(), name, plan));
+    }
+
+    // A file the stand-ins wait for ("progress-until"): the test lets a
+    // tool end when it has seen what it needs.
+    QString flag(const QString& name) const { return m_dir.filePath(name); }
+    static void raise(const QString& flag) { QFile(flag).open(QIODevice::WriteOnly); }
 
     bool ended(const std::shared_ptr<ConvertOperation>& op)
     {
@@ -171,7 +175,8 @@ protected:
 
     QTemporaryDir m_dir;
     QString m_out;
-    // A tool asked to stop gets two seconds before it is killed.
+    // A tool asked to stop gets two seconds before it is killed; the tests
+    // of tools deaf to that request shorten it.
     ConvertOperation::ToolLimits m_limits { .stallSeconds = 300, .stopGraceSeconds = 2 };
     OperationQueue m_queue;
     std::vector<std::shared_ptr<ConvertOperation>> m_ops;
@@ -208,7 +213,8 @@ TEST_F(Faults, AToolThatCannotStartEndsFailedWithTheReason)
 
 TEST_F(Faults, AToolKilledMidRunEndsFailedAndItsPartialOutputGoes)
 {
-    auto op = start(videoItem(liveSource(60), 60));
+    useTool("writing", { "write-text partial", "progress 5 50" });
+    auto op = start(videoItem("/in/a.mp4", 60));
     const qint64 pid = runningTool(op, 1);
     ASSERT_GT(pid, 0);
     ASSERT_GT(QFileInfo(op->temporaryOutputPath()).size(), 0) << "the tool has written part of the file";
@@ -234,7 +240,9 @@ TEST_F(Faults, AHungToolIsStoppedAndTheJobFails)
         { "deaf to the stop request", { "ignore-term", "write-text partial", "say frame=    5 fps=5\\r", "hang" },
             128 + SIGKILL },
     };
-    m_limits.stallSeconds = 2;
+    // Short limits: the watchdog acts on them at its next look (once a second).
+    m_limits.stallSeconds = 0.5;
+    m_limits.stopGraceSeconds = 0.5;
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -256,18 +264,25 @@ TEST_F(Faults, AHungToolIsStoppedAndTheJobFails)
 
 TEST_F(Faults, APausedToolIsNotTakenForAHungOne)
 {
-    // 30 progress lines 0.1 s apart, then the result; the pause lasts well
-    // beyond the silence allowed.
-    m_limits.stallSeconds = 1.5;
-    ZKUtils::setFFMpegPathOverride(
-        TestSupport::fakeFfmpeg(m_dir.path(), "steady", { "progress 10 100 30", "write-text result" }));
+    // Progress lines 50 ms apart until the test has seen what it needs, then
+    // the result. The pause outlasts the silence allowed and the watchdog's
+    // look at the tool (once a second) together.
+    m_limits.stallSeconds = 1;
+    const double pauseSeconds = m_limits.stallSeconds + 1.5;
+    const QString done = flag("done");
+    useTool("steady", { "progress-until " + done + " 50", "write-text result" });
     auto op = start(videoItem("/in/a.mp4", 100));
-    ASSERT_GT(runningTool(op), 0);
+    const qint64 pid = runningTool(op);
+    ASSERT_GT(pid, 0);
     op->pause();
     ASSERT_EQ(op->mediaToConvert()->cvtState(), CvtStatePaused);
-    QThread::msleep(4000);
-    EXPECT_EQ(op->mediaToConvert()->cvtState(), CvtStatePaused);
+    EXPECT_FALSE(waitFor([&] { return op->mediaToConvert()->cvtState() != CvtStatePaused; }, pauseSeconds))
+        << op->failureMessage().toStdString();
+    EXPECT_TRUE(waitFor([&] { return processState(pid) == 'T'; }, 10)) << "the tool is stopped meanwhile";
+    const float before = op->mediaToConvert()->dProgress.load();
     op->resume();
+    EXPECT_TRUE(waitFor([&] { return op->mediaToConvert()->dProgress.load() > before; })) << "the tool goes on";
+    raise(done);
     ASSERT_TRUE(ended(op));
     EXPECT_EQ(op->mediaToConvert()->cvtState(), CvtStateFinished) << op->failureMessage().toStdString();
     EXPECT_TRUE(op->failureMessage().isEmpty());
@@ -290,7 +305,8 @@ TEST_F(Faults, CancelWhilePausedEndsCanceledWhateverTheTool)
         if (c.realTool) {
             item = videoItem(liveSource(60), 60);
         } else {
-            ZKUtils::setFFMpegPathOverride(TestSupport::fakeFfmpeg(m_dir.path(), "deaf", c.plan));
+            useTool("deaf", c.plan);
+            m_limits.stopGraceSeconds = 0.5;
             item = videoItem("/in/a.mp4", 100);
         }
         auto op = start(item);
@@ -312,7 +328,10 @@ TEST_F(Faults, CancelWhilePausedEndsCanceledWhateverTheTool)
 
 TEST_F(Faults, PauseAndResumeToggledRapidlyFromTwoThreadsLeaveTheRunIntact)
 {
-    auto item = videoItem(liveSource(10), 10);
+    // The stand-in runs until the toggling is over, then writes its result.
+    const QString done = flag("done");
+    useTool("steady", { "write-text partial", "progress-until " + done + " 50", "write-text result" });
+    auto item = videoItem("/in/a.mp4", 100);
     auto op = start(item);
     const qint64 pid = runningTool(op);
     ASSERT_GT(pid, 0);
@@ -332,10 +351,11 @@ TEST_F(Faults, PauseAndResumeToggledRapidlyFromTwoThreadsLeaveTheRunIntact)
     stop = true;
     other.join();
     op->resume();
-    if (!op->isFinished()) {
-        EXPECT_NE(item->cvtState(), CvtStatePaused);
-        EXPECT_TRUE(waitFor([&] { return processState(pid) != 'T'; }, 10)) << "suspensions and resumptions balance";
-    }
+    EXPECT_NE(item->cvtState(), CvtStatePaused);
+    EXPECT_TRUE(waitFor([&] { return processState(pid) != 'T'; }, 10)) << "suspensions and resumptions balance";
+    const float before = item->dProgress.load();
+    EXPECT_TRUE(waitFor([&] { return item->dProgress.load() > before; })) << "the tool goes on";
+    raise(done);
     ASSERT_TRUE(ended(op));
     EXPECT_EQ(item->cvtState(), CvtStateFinished) << op->failureMessage().toStdString();
     EXPECT_GT(QFileInfo(op->outputPath()).size(), 0);
@@ -344,7 +364,7 @@ TEST_F(Faults, PauseAndResumeToggledRapidlyFromTwoThreadsLeaveTheRunIntact)
 
 TEST_F(Faults, TheOutputFolderChangedUnderARunningTool)
 {
-    // ffmpeg keeps writing to the file it opened: a removed folder takes the
+    // The tool keeps writing to the file it opened: a removed folder takes the
     // result with it (a success without a result is a failure); in a
     // read-only folder the finished result cannot take its name: the job
     // fails and says why, and nothing has the output name.
@@ -356,18 +376,26 @@ TEST_F(Faults, TheOutputFolderChangedUnderARunningTool)
         { "removed", true, CvtStateFailed },
         { "made read-only", false, CvtStateFailed },
     };
+    int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         PermissionsApply permissions;
         ASSERT_TRUE(permissions.effective());
         QDir().mkpath(m_out);
-        auto op = start(videoItem(liveSource(10), 10));
+        // The stand-in writes through the file it opened, before and after
+        // the change, and reports success.
+        const QString changed = flag(QStringLiteral("changed-%1").arg(++n));
+        useTool(QStringLiteral("writer-%1").arg(n),
+            { "open", "write 4000", "progress-until " + changed + " 50", "write 4000", "exit 0" });
+        auto op = start(videoItem("/in/a.mp4", 100));
         const qint64 pid = runningTool(op);
         ASSERT_GT(pid, 0);
+        ASSERT_TRUE(waitFor([&] { return QFileInfo(op->temporaryOutputPath()).size() > 0; }));
         if (c.remove)
             ASSERT_TRUE(QDir(m_out).removeRecursively());
         else
             ASSERT_EQ(::chmod(QFile::encodeName(m_out).constData(), 0555), 0);
+        raise(changed);
         ASSERT_TRUE(ended(op));
         EXPECT_EQ(op->mediaToConvert()->cvtState(), c.state) << op->failureMessage().toStdString();
         if (c.remove) {
@@ -384,8 +412,6 @@ TEST_F(Faults, TheOutputFolderChangedUnderARunningTool)
         EXPECT_TRUE(processGone(pid));
         ::chmod(QFile::encodeName(m_out).constData(), 0755);
         QDir(m_out).removeRecursively();
-        m_feeder.waitForFinished();
-        QFile::remove(m_dir.filePath("feed.ts"));
     }
 }
 

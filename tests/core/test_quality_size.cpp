@@ -7,6 +7,7 @@
 #include "Media/MediaListStore.h"
 #include "Platform/OperationQueue.h"
 #include "submodules/SharedSource/Shared/FileHelper.h"
+#include "support/LiveFeed.h"
 #include "support/TestMedia.h"
 #include "support/TestWait.h"
 
@@ -251,13 +252,8 @@ TEST_F(TwoPassRun, OneProgressFromZeroToHundredAndTheSizeAsked)
 TEST_F(TwoPassRun, CancelDuringTheFirstPassLeavesNothing)
 {
     // A source fed in real time: the first pass runs until cancelled.
-    const QString fifo = m_dir.filePath("feed.ts");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    m_feeder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_feeder.start(TestMedia::ffmpegPath(),
-        { "-nostdin", "-v", "error", "-re", "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=60", "-f",
-            "lavfi", "-i", "sine=duration=60", "-c:v", "mpeg2video", "-c:a", "mp2", "-f", "mpegts", "-y", fifo });
-    ASSERT_TRUE(m_feeder.waitForStarted());
+    const QString fifo = m_dir.filePath("feed.mkv");
+    ASSERT_TRUE(TestSupport::startLiveFeed(m_feeder, fifo, 60));
     auto m = item(fifo, 60, "libx264", "mp4");
     m->eumVRateMode = VRateModeSize;
     m->dVTargetSize = 3;

@@ -252,6 +252,13 @@ TEST(TaskWrapper, CallbacksArriveOnTheStartingWorkerThread)
         while (!rec.isTerminated()) {
             QEventLoop loop;
             QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+            // The end of the run ends the slice at once, as in the job.
+            QTimer ended;
+            QObject::connect(&ended, &QTimer::timeout, &loop, [&] {
+                if (rec.isTerminated())
+                    loop.quit();
+            });
+            ended.start(10);
             loop.exec();
         }
         pollUntil([&] { return released.load(); });
@@ -285,7 +292,8 @@ TEST(TaskWrapper, DestructionLeavesNoProcessBehind)
         Recorder rec;
         qint64 pid = 0;
         {
-            TaskWrapper task(&rec, shell(c.script));
+            // A short grace before the kill: the test waits for nothing else.
+            TaskWrapper task(&rec, shell(c.script), 300);
             task.startProcess();
             ASSERT_TRUE(spinUntil([&] { return processState(task.processId()) == 'S'; }));
             pid = task.processId();

@@ -10,6 +10,9 @@
 //   sleep <ms>                 wait
 //   hang                       wait for ever (until a signal ends it)
 //   ignore-term                SIGTERM no longer ends the program
+//   open                       open the output file (emptied) and keep it
+//                              open, as ffmpeg does: later writes go to the
+//                              file opened, wherever it is by then
 //   write <bytes>              write that many bytes to the output file
 //   write-text <text>          write text to the output file (replacing it)
 //   append-text <text>         add text to the output file
@@ -73,6 +76,14 @@ int main(int argc, char** argv)
         return 2;
     }
     long frame = 0;
+    // The output opened by "open"; the other writes open it by name.
+    std::ofstream opened;
+    auto append = [&](const std::string& bytes) {
+        if (opened.is_open())
+            opened << bytes << std::flush;
+        else
+            std::ofstream(output, std::ios::binary | std::ios::app) << bytes;
+    };
     std::string line;
     while (std::getline(plan, line)) {
         std::istringstream in(line);
@@ -114,14 +125,16 @@ int main(int argc, char** argv)
                 ::pause();
         } else if (step == "ignore-term") {
             std::signal(SIGTERM, SIG_IGN);
+        } else if (step == "open") {
+            opened.open(output, std::ios::binary | std::ios::trunc);
         } else if (step == "write") {
             long bytes = 0;
             words >> bytes;
-            std::ofstream(output, std::ios::binary | std::ios::app) << std::string(std::size_t(bytes), 'x');
+            append(std::string(std::size_t(bytes), 'x'));
         } else if (step == "write-text") {
             std::ofstream(output, std::ios::binary | std::ios::trunc) << unescape(rest);
         } else if (step == "append-text") {
-            std::ofstream(output, std::ios::binary | std::ios::app) << unescape(rest);
+            append(unescape(rest));
         } else if (step == "log") {
             std::string file;
             words >> file;
