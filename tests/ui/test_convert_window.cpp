@@ -19,6 +19,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
@@ -65,6 +66,15 @@ std::shared_ptr<LSMedia> videoItem(const QString& path, double length, const QSt
     m->dAOSamplerate = 44100;
     m->dTrimLength = length;
     return m;
+}
+
+// Half a second of small pictures: what a real conversion shows here, it
+// shows as well as a longer clip, in less time.
+QString shortClip()
+{
+    return TestMedia::make("queue-short.mp4",
+        { "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=0.5", "-c:v", "libx264", "-preset", "ultrafast",
+            "-pix_fmt", "yuv420p" });
 }
 
 std::shared_ptr<LSMedia> audioItem(const QString& name)
@@ -173,6 +183,18 @@ protected:
         return waitUntil([&] { return !ctl->isRunning(); }, timeoutMs);
     }
 
+    // For the runs after a test's first, whose end at the window's
+    // one-second tick that first run has shown: once the queue is empty,
+    // the tick's work is done at once instead of up to a second later.
+    bool runEndsAtTheNextTick(int timeoutMs = 120000)
+    {
+        if (!waitUntil([&] { return ctl->queueConvertTask().operationCount() == 0; }, timeoutMs))
+            return false;
+        if (ctl->isRunning())
+            ctl->refreshTimeFired();
+        return !ctl->isRunning();
+    }
+
     // The summaries posted so far.
     QStringList summaries() const
     {
@@ -213,6 +235,9 @@ protected:
 
 TEST_F(ConvertWindow, JobsRunOneAtATimeInListOrderForEveryLimitBelowTwo)
 {
+    // The order is the window's doing: a stand-in tool that reports progress
+    // for a moment and writes its file shows it as well as real conversions.
+    ctl->services().tools.ffmpegPath = TestSupport::fakeFfmpeg(dir.path(), "brief-ffmpeg", { "progress 5 30 4", "write 64" });
     const QString clip = TestMedia::videoWithAudio();
     const QVariant limits[] = { 1, 0, -3, QStringLiteral("many") };
     for (const QVariant& limit : limits) {
@@ -239,9 +264,10 @@ TEST_F(ConvertWindow, JobsRunOneAtATimeInListOrderForEveryLimitBelowTwo)
                         inOrder = false; // a later item started before an earlier one
                 }
                 maxActive = std::max(maxActive, active);
-                return !ctl->isRunning();
+                return ctl->queueConvertTask().operationCount() == 0;
             },
             120000));
+        ASSERT_TRUE(&limit == limits ? runEnds() : runEndsAtTheNextTick());
         EXPECT_EQ(maxActive, 1);
         EXPECT_TRUE(inOrder);
         for (const auto& m : items)
@@ -257,7 +283,9 @@ TEST_F(ConvertWindow, JobsRunOneAtATimeInListOrderForEveryLimitBelowTwo)
 TEST_F(ConvertWindow, PauseActsOnAConvertingRowOnlyAndCancellingAllEndsQuietly)
 {
     UserDefaults::standardUserDefaults().setInteger(1, AppMaxConvertNumKey);
-    auto running = videoItem(endlessSource(), 60, "endless");
+    // A stand-in tool that reports progress until it is stopped.
+    ctl->services().tools.ffmpegPath = TestSupport::fakeFfmpeg(dir.path(), "endless-ffmpeg", { "progress 5 100" });
+    auto running = videoItem(TestMedia::videoWithAudio(), 60, "endless");
     auto waiting = videoItem(TestMedia::videoWithAudio(), 2, "waiting");
     start({ running, waiting }, ConvertWndCtl::AfterSleep);
     ASSERT_TRUE(waitUntil(
@@ -267,7 +295,9 @@ TEST_F(ConvertWindow, PauseActsOnAConvertingRowOnlyAndCancellingAllEndsQuietly)
         },
         60000));
     const qint64 pid = ctl->operationWithMedia(running)->toolProcessId();
-    EXPECT_TRUE(login1->inhibitorCount() == 1 && !login1->inhibitorReleased(0, 0)) << "held during the run";
+    // Asked for without waiting for the bus: it may arrive after the first progress.
+    ASSERT_TRUE(waitUntil([&] { return login1->inhibitorCount() == 1; }));
+    EXPECT_FALSE(login1->inhibitorReleased(0, 0)) << "held during the run";
 
     ZKConvertItemCell* row0 = ctl->rowView(0);
     ZKConvertItemCell* row1 = ctl->rowView(1);
@@ -309,13 +339,14 @@ TEST_F(ConvertWindow, PauseActsOnAConvertingRowOnlyAndCancellingAllEndsQuietly)
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(ctl->powerWarning(), nullptr);
     EXPECT_TRUE(login1->calls("Suspend").empty());
-    EXPECT_TRUE(login1->inhibitorReleased(0, 5000));
+    EXPECT_TRUE(waitUntil([&] { return login1->inhibitorReleased(0, 0); }));
 }
 
 TEST_F(ConvertWindow, SummaryCountsCancelledAndFailedJobs)
 {
     UserDefaults::standardUserDefaults().setInteger(1, AppMaxConvertNumKey);
-    const QString clip = TestMedia::videoWithAudio();
+    const QString clip = shortClip();
+    ASSERT_FALSE(clip.isEmpty());
     struct Case {
         const char* what;
         int cancelRow; // -1: none
@@ -331,13 +362,13 @@ TEST_F(ConvertWindow, SummaryCountsCancelledAndFailedJobs)
         SCOPED_TRACE(c.what);
         QList<std::shared_ptr<LSMedia>> items;
         for (int i = 0; i < 3; ++i)
-            items << videoItem(clip, 2, QStringLiteral("sum%1").arg(i));
+            items << videoItem(clip, 0.5, QStringLiteral("sum%1").arg(i));
         if (c.failRow >= 0)
             items[c.failRow]->vOVCodecName = "no_such_encoder";
         start(items);
         if (c.cancelRow >= 0)
             QTest::mouseClick(ctl->rowView(c.cancelRow)->_btnCancel, Qt::LeftButton);
-        ASSERT_TRUE(runEnds());
+        ASSERT_TRUE(&c == cases ? runEnds() : runEndsAtTheNextTick());
         ASSERT_TRUE(notifications->waitForCalls("Notify", ++posted));
         EXPECT_EQ(summaries().constLast().section('\n', 0, 0), c.summary);
         if (c.failRow >= 0) {
@@ -354,20 +385,21 @@ TEST_F(ConvertWindow, SummaryCountsCancelledAndFailedJobs)
 
 TEST_F(ConvertWindow, OutputFoldersOpenAudioFirst)
 {
-    const QString clip = TestMedia::videoWithAudio();
+    const QString clip = shortClip();
+    ASSERT_FALSE(clip.isEmpty());
     struct Case {
         const char* what;
         QList<std::shared_ptr<LSMedia>> items;
         QStringList folders;
     } cases[] = {
         { "audio only", { audioItem("a1"), audioItem("a2") }, { audioDir } },
-        { "mixed", { videoItem(clip, 2, "v1"), audioItem("a3") }, { audioDir, videoDir } },
+        { "mixed", { videoItem(clip, 0.5, "v1"), audioItem("a3") }, { audioDir, videoDir } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         opened.clear();
         start(c.items, ConvertWndCtl::AfterShutDown);
-        ASSERT_TRUE(runEnds());
+        ASSERT_TRUE(&c == cases ? runEnds() : runEndsAtTheNextTick());
         EXPECT_EQ(opened, c.folders);
         for (const auto& m : c.items)
             EXPECT_EQ(m->cvtState(), CvtStateFinished);
@@ -411,7 +443,7 @@ TEST_F(ConvertWindow, TheStopButtonAndTheQuitCheckAskOnlyWhileJobsRemain)
     EXPECT_EQ(endless->cvtState(), CvtStateCanceled);
 
     // A run whose jobs are all done closes without asking, before its timer notices.
-    auto quick = videoItem(TestMedia::videoWithAudio(), 2, "quick");
+    auto quick = videoItem(shortClip(), 0.5, "quick");
     start({ quick });
     for (int i = 0; i < 60000 && ctl->queueConvertTask().operationCount() > 0; ++i)
         QThread::msleep(2);
@@ -441,13 +473,21 @@ TEST_F(ConvertWindow, ThePowerRequestComesAfterTheWarningAndNotWhenCancelled)
     size_t expectedSuspend = 0, expectedPowerOff = 0, inhibitors = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.member) + (c.cancel ? " cancelled" : ""));
+        // A stand-in tool that runs until the test lets it finish.
+        const QString finish = dir.filePath(QStringLiteral("finish%1").arg(inhibitors));
+        ctl->services().tools.ffmpegPath = TestSupport::fakeFfmpeg(
+            dir.path(), QStringLiteral("power-ffmpeg%1").arg(inhibitors), { "progress-until " + finish + " 20", "write 64" });
         start({ videoItem(clip, 2, "power") }, c.tag);
         ++inhibitors;
         // Asked for without waiting for the bus.
         ASSERT_TRUE(waitUntil([&] { return login1->inhibitorCount() == int(inhibitors); }));
         EXPECT_FALSE(login1->inhibitorReleased(int(inhibitors) - 1, 0)) << "held while the job runs";
-        ASSERT_TRUE(runEnds());
-        EXPECT_TRUE(login1->inhibitorReleased(int(inhibitors) - 1, 5000)) << "released when the run ends";
+        QFile(finish).open(QIODevice::WriteOnly);
+        ASSERT_TRUE(&c == cases ? runEnds() : runEndsAtTheNextTick());
+        // The window's events run meanwhile: the hold may have been granted
+        // only after the run ended.
+        EXPECT_TRUE(waitUntil([&] { return login1->inhibitorReleased(int(inhibitors) - 1, 0); }))
+            << "released when the run ends";
         ASSERT_NE(ctl->powerWarning(), nullptr);
         EXPECT_TRUE(ctl->powerWarning()->isVisible());
         EXPECT_EQ(login1->calls("Suspend").size(), expectedSuspend) << "nothing before the warning is over";
@@ -480,7 +520,8 @@ protected:
 
 TEST_F(PowerWarningCountdown, CountsDownAndEscOrItsCancelButtonKeepsTheComputerOn)
 {
-    const QString clip = TestMedia::videoWithAudio();
+    const QString clip = shortClip();
+    ASSERT_FALSE(clip.isEmpty());
     struct Case {
         int tag;
         const char* input;
@@ -493,8 +534,10 @@ TEST_F(PowerWarningCountdown, CountsDownAndEscOrItsCancelButtonKeepsTheComputerO
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
-        start({ videoItem(clip, 2, "countdown") }, c.tag);
+        start({ videoItem(clip, 0.5, "countdown") }, c.tag);
         ASSERT_TRUE(runEnds());
+        QElapsedTimer shown;
+        shown.start();
         QPointer<QMessageBox> box = ctl->powerWarning();
         ASSERT_NE(box, nullptr);
         EXPECT_TRUE(box->isVisible());
@@ -521,7 +564,8 @@ TEST_F(PowerWarningCountdown, CountsDownAndEscOrItsCancelButtonKeepsTheComputerO
         else
             QTest::mouseClick(powerCancelButton(), Qt::LeftButton);
         EXPECT_TRUE(waitUntil([&] { return !box && !ctl->powerAlert(); }));
-        QTest::qWait(3000); // longer than the warning
+        // Until well past the moment the warning would have ended.
+        TestSupport::pumpEvents(int(std::max<qint64>(0, powerWarningMs + 500 - shown.elapsed())));
         EXPECT_TRUE(login1->calls("Suspend").empty());
         EXPECT_TRUE(login1->calls("PowerOff").empty());
     }
@@ -530,10 +574,10 @@ TEST_F(PowerWarningCountdown, CountsDownAndEscOrItsCancelButtonKeepsTheComputerO
 TEST_F(ConvertWindow, FiftyClipsAtFourAllFinish)
 {
     UserDefaults::standardUserDefaults().setInteger(4, AppMaxConvertNumKey);
-    const QString clip = TestMedia::make("queue-short.mp4",
-        { "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=0.5", "-c:v", "libx264", "-preset", "ultrafast",
-            "-pix_fmt", "yuv420p" });
-    ASSERT_FALSE(clip.isEmpty());
+    // The queue's pace is the window's doing: a stand-in tool that reports
+    // progress for a moment and writes its file, fifty times.
+    ctl->services().tools.ffmpegPath = TestSupport::fakeFfmpeg(dir.path(), "brief-ffmpeg", { "progress 5 30 4", "write 64" });
+    const QString clip = TestMedia::videoWithAudio();
     QList<std::shared_ptr<LSMedia>> items;
     for (int i = 0; i < 50; ++i) {
         auto m = videoItem(clip, 0.5, QStringLiteral("many"));
@@ -566,8 +610,8 @@ TEST_F(ConvertWindow, FiftyClipsAtFourAllFinish)
 TEST_F(ConvertWindow, TheTimeLeftLeavesOutTheTimeARowSpentPaused)
 {
     // A stand-in tool that advances only while it runs: 25 frames every
-    // 0.2 s of its own running time, out of 25000.
-    ctl->services().tools.ffmpegPath = TestSupport::fakeFfmpeg(dir.path(), "steady-ffmpeg", { "progress 25 200" });
+    // 0.08 s of its own running time, out of 25000.
+    ctl->services().tools.ffmpegPath = TestSupport::fakeFfmpeg(dir.path(), "steady-ffmpeg", { "progress 25 80" });
 
     auto item = videoItem("/in/steady.mp4", 1000, "steady");
     start({ item });
@@ -584,12 +628,12 @@ TEST_F(ConvertWindow, TheTimeLeftLeavesOutTheTimeARowSpentPaused)
 
     QTest::mouseClick(row->_btnPlayPause, Qt::LeftButton);
     ASSERT_EQ(item->cvtState(), CvtStatePaused);
-    QTest::qWait(4000);
+    QTest::qWait(1600);
     QTest::mouseClick(row->_btnPlayPause, Qt::LeftButton);
     ASSERT_EQ(item->cvtState(), CvtStateConverting);
 
-    // The first estimate after the pause: counting the four paused seconds
-    // would make it several times the one before.
+    // The first estimate after the pause: counting the paused time (as long
+    // as the run before it) would make it several times the one before.
     const double last = item->dLeftTime.load();
     ASSERT_TRUE(waitUntil([&] { return item->dLeftTime.load() != last; }, 30000));
     const double after = item->dLeftTime.load();
@@ -754,12 +798,10 @@ TEST_F(ConvertWindow, FailedAndShortRowsSayWhyAndTheSummaryRepeatsIt)
 {
     UserDefaults::standardUserDefaults().setInteger(3, AppMaxConvertNumKey);
     // A source whose header promises 8.3 s, cut to about half its bytes.
-    const QString full = dir.filePath("full.mkv");
-    QProcess make;
-    make.start(TestMedia::ffmpegPath(),
-        { "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=8.3", "-f",
-            "lavfi", "-i", "sine=duration=8.3", "-c:v", "mpeg4", "-q:v", "5", "-c:a", "aac", "-shortest", full });
-    ASSERT_TRUE(make.waitForFinished(120000) && make.exitCode() == 0);
+    const QString full = TestMedia::make("convert-window-full.mkv",
+        { "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=8.3", "-f", "lavfi", "-i", "sine=duration=8.3",
+            "-c:v", "mpeg4", "-q:v", "5", "-c:a", "aac", "-shortest" });
+    ASSERT_FALSE(full.isEmpty());
     const QString cut = dir.filePath("cut.mkv");
     QProcess head;
     head.setStandardOutputFile(cut);

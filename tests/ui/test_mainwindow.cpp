@@ -813,6 +813,14 @@ TEST_F(MainWindow, TheQueueWindowHoldsOneRunAndASecondRunShowsProgressOnEveryRow
     d.setString(out, AppVideoOutputFolderKey);
     load({TestMedia::videoWithAudio(), TestMedia::audioOnly()});
     ASSERT_EQ(window->mediasCount(), 2);
+    // The runs are the queue window's doing: a stand-in tool that reports
+    // progress for a moment and writes its file shows them without two
+    // full-size encodes.
+    window->services().tools.ffmpegPath = TestSupport::fakeFfmpeg(tmp.path(), QStringLiteral("brief-ffmpeg"), { "progress 5 30 4", "write 64" });
+    struct RealToolAgain {
+        MainWndController* w;
+        ~RealToolAgain() { w->services().tools.ffmpegPath.clear(); }
+    } realToolAgain { window.get() };
 
     // Convert clicked twice: one run of the two items.
     QTest::mouseClick(window->btnConvert(), Qt::LeftButton);

@@ -223,8 +223,8 @@ TEST_F(MainWindowInput, ClearListAsksFirstAndKeepsTheListOnCancel)
 
 TEST_F(MainWindowInput, SnapshotButtonIsEnabledOnlyWhileAPictureIsShown)
 {
-    const QString clip = TestMedia::make(QStringLiteral("snapshot_state_4s.mp4"),
-                                         {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=10:duration=4", "-c:v",
+    const QString clip = TestMedia::make(QStringLiteral("snapshot_state_2s.mp4"),
+                                         {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=10:duration=2", "-c:v",
                                           "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
     ASSERT_FALSE(clip.isEmpty());
     window->setAryMedias({loadedItem(clip, QStringLiteral("video")),

@@ -1,15 +1,19 @@
 // Load on the conversion queue window: two hundred tiny clips at four at a
 // time, with pauses, resumes and cancels clicked at random (a fixed seed)
 // while the run goes on. Every item must end in a final state, and no tool
-// process may be left behind.
+// process may be left behind. The tool is a stand-in that reports progress
+// for a moment and writes its file: stopped, continued, ended and reaped as
+// ffmpeg is, without two hundred real encodes' worth of work.
 #include "Common/WindowController/ConvertWndCtl.h"
 #include "Convert/ConvertOperation.h"
 #include "Media/LSMedia.h"
 #include "Platform/UserDefaults.h"
 #include "Settings/GlobalResources.h"
 #include "Settings/SettingsKeys.h"
+#include "RAZedIruvIvizor/ZKUtils.h"
 #include "Views/ZKConvertItemCell.h"
 #include "support/DBusTestBus.h"
+#include "support/FakeFfmpeg.h"
 #include "support/TestMedia.h"
 
 #include <QDir>
@@ -81,6 +85,9 @@ TEST(QueueLoad, TwoHundredClipsAtFourWithRandomPausesResumesAndCancels)
 
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
+    // Named as the real tool, so that the search for tools left behind finds it.
+    const QString tool = TestSupport::fakeFfmpeg(dir.path(), QFileInfo(TestMedia::ffmpegPath()).fileName(),
+        { "progress 2 15 5", "write 64" });
     const QString videoDir = dir.filePath("video");
     QDir().mkpath(videoDir);
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
@@ -130,6 +137,7 @@ TEST(QueueLoad, TwoHundredClipsAtFourWithRandomPausesResumesAndCancels)
     auto mainWindow = std::make_unique<QWidget>();
     mainWindow->resize(700, 500);
     mainWindow->show();
+    targets.tools.ffmpegPath = tool;
     auto* ctl = new ConvertWndCtl(mainWindow.get(), targets);
     ctl->flushAndBeginConvert(items);
     ctl->beginSheet(mainWindow.get());

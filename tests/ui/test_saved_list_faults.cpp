@@ -11,6 +11,7 @@
 #include "RAZedIruvIvizor/ZKUtils.h"
 #include "Settings/SettingsKeys.h"
 #include "Views/ZKTableCellView.h"
+#include "support/FakeFfmpeg.h"
 #include "support/TestMedia.h"
 #include "support/TestWait.h"
 
@@ -148,6 +149,14 @@ TEST_F(SavedListFaults, ItemsOnAFolderThatGoesAwayStayGreyedAreNotConvertedAndCo
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_EQ(alerts[0].message, greyed->strUnavailableReason);
     alerts.clear();
+    // Which items run is the window's doing: a stand-in tool that reports
+    // progress for a moment and writes its file shows it without a
+    // full-size encode.
+    window->services().tools.ffmpegPath = TestSupport::fakeFfmpeg(tmp.path(), QStringLiteral("brief-ffmpeg"), { "progress 5 30 4", "write 64" });
+    struct RealToolAgain {
+        MainWndController* w;
+        ~RealToolAgain() { w->services().tools.ffmpegPath.clear(); }
+    } realToolAgain { window.get() };
     QTest::mouseClick(window->btnConvert(), Qt::LeftButton);
     ConvertWndCtl* queue = ConvertWndCtl::existingConvertWndCtl();
     ASSERT_NE(queue, nullptr);
@@ -157,6 +166,8 @@ TEST_F(SavedListFaults, ItemsOnAFolderThatGoesAwayStayGreyedAreNotConvertedAndCo
     EXPECT_EQ(QDir(tmp.filePath(QStringLiteral("out"))).entryList(QDir::Files).size(), 1);
     EXPECT_EQ(greyed->cvtState(), CvtStateWaiting);
     queue->close();
+    // The real tool again: the thumbnail below is made with it.
+    window->services().tools.ffmpegPath.clear();
 
     // The drive comes back: the item is opened again, with its edits.
     ASSERT_TRUE(QDir().rename(drive + QStringLiteral(".unplugged"), drive));

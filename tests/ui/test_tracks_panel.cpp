@@ -35,7 +35,7 @@ using TestSupport::pickWithMouse;
 
 const QString kMkv = QStringLiteral("MKV Matroska Video (mkv)");
 
-// 2 s Matroska: H.264, AAC "eng" ("English", default), AAC "fra"
+// 1 s Matroska: H.264, AAC "eng" ("English", default), AAC "fra"
 // ("Français", 6 channels) and a "deu" SubRip track.
 QString twoLanguagesAndSubtitles()
 {
@@ -44,10 +44,10 @@ QString twoLanguagesAndSubtitles()
     if (!f.exists() && f.open(QIODevice::WriteOnly))
         f.write("1\n00:00:00,500 --> 00:00:01,500\nHallo\n");
     f.close();
-    return TestMedia::make(QStringLiteral("trackspanel_source.mkv"),
-        { "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=2", "-f", "lavfi", "-i",
-            "sine=frequency=440:sample_rate=44100:duration=2", "-f", "lavfi", "-i",
-            "sine=frequency=880:sample_rate=44100:duration=2", "-i", subtitles, "-map", "0", "-map", "1", "-map", "2",
+    return TestMedia::make(QStringLiteral("trackspanel_source_1s.mkv"),
+        { "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=1", "-f", "lavfi", "-i",
+            "sine=frequency=440:sample_rate=44100:duration=1", "-f", "lavfi", "-i",
+            "sine=frequency=880:sample_rate=44100:duration=1", "-i", subtitles, "-map", "0", "-map", "1", "-map", "2",
             "-map", "3", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac:a:1",
             "6", "-c:s", "srt", "-metadata:s:a:0", "language=eng", "-metadata:s:a:0", "title=English",
             "-metadata:s:a:1", "language=fra", "-metadata:s:a:1", "title=Français", "-metadata:s:s:0",
@@ -173,6 +173,11 @@ TEST(TracksPanel, ClicksChooseTheTracksOfTheItemAndOfTheConvertedFile)
 
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
+    // The tracks do not depend on the picture's size: the source's own keeps
+    // the encode short.
+    item->iOWidth = 320;
+    item->iOHeight = 240;
+    item->strOResolution = QStringLiteral("320*240");
     const Output out = probe(convert(item, dir.path()));
     EXPECT_EQ(out.audioLanguages, (QStringList { "fra", "eng" }));
     EXPECT_EQ(out.audioDefault, (QList<int> { 1, 0 }));
