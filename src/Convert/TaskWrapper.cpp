@@ -119,8 +119,15 @@ void TaskWrapper::startProcess()
     // kills it after the grace period), so the owner always outlives the
     // child. A parent that died between the fork and the request is seen
     // through getppid(), and the child ends before it runs the program.
+    //
+    // The child gets a process group of its own: a Ctrl-C typed in the
+    // terminal (SIGINT to the terminal's foreground group) reaches only this
+    // program, which stops its jobs itself and reports them as canceled. Had
+    // the child received it too, it could end by the signal before this
+    // program saw its own, and the job would be taken as failed.
     const pid_t parent = ::getpid();
     task->setChildProcessModifier([parent] {
+        ::setpgid(0, 0);
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != parent)
             ::_exit(127);

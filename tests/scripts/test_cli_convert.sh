@@ -242,8 +242,11 @@ fi
 # and then reports progress until it is ended, so the conversion is still
 # running when the signal comes.
 fake_ffmpeg slowbin "write 4096" "progress 5 100"
-# First the program alone gets the signal, then, as from a terminal, the
-# whole process group with the ffmpeg children.
+# First the program alone gets the signal, then, as from a terminal, its
+# whole process group. The ffmpeg children have a group of their own, so
+# either way the program stops them itself and reports them canceled (the
+# fake ffmpeg, unlike the real one, ends at once on SIGINT: had it got the
+# signal, its job would end failed before the program saw its own).
 for target in program group; do
     out="out9-$target"
     PATH="$WORK/slowbin:$PATH" setsid "$CLI" convert "${FAST[@]}" --watermark-text "X" --video-dir "$out" \
@@ -260,6 +263,7 @@ for target in program group; do
     [[ -z "$(ls -A "$out")" ]] || fail "partial output left ($target): $(ls "$out")"
     grep -q "Canceled" "$out.log" || fail "no Canceled line ($target): $(cat "$out.log")"
     [[ -z "$(find "$TMPDIR" -name 'resultWaterMark*.png')" ]] || fail "overlay picture left behind ($target)"
+    ! pgrep -f "$WORK/slowbin/ffmpeg" >/dev/null || fail "an ffmpeg child is left running ($target)"
 done
 # A source whose header promises 8.3 s, cut to half its bytes with head(1):
 # the conversion finishes (status 0) with a warning saying how much came out.
