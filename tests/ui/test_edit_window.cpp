@@ -552,7 +552,9 @@ TEST_F(EditWindow, ThePositionTimerRunsWhileAModalPanelIsUp)
             panel.accept();
     });
     poll.start(20);
-    QTimer::singleShot(20000, &panel, &QDialog::reject);  // never hangs
+    // Never hangs; generous, as a checked build on a busy machine may take
+    // many seconds before the first frames play.
+    QTimer::singleShot(90000, &panel, &QDialog::reject);
     EXPECT_EQ(panel.exec(), QDialog::Accepted);
     EXPECT_GT(w.timerTicks(), before + 1);
     EXPECT_GT(w.viewSplit()->dCurValue(), 0);
