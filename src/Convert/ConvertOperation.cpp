@@ -313,12 +313,13 @@ bool ConvertOperation::launchTool(const QStringList& args, bool freshClock)
 void ConvertOperation::waitForTool()
 {
     // The runner's callbacks reach this thread only while its event loop
-    // runs; the loop runs in 1-second slices, and the end of the tool ends
-    // the current slice at once.
+    // runs; the loop runs in slices of the watch interval (a second by
+    // default), and the end of the tool ends the current slice at once.
+    const int slice = std::max(10, m_limits.watchIntervalMs);
     while (bIsConverting.load()) {
         QEventLoop loop;
         m_waitLoop = &loop;
-        QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+        QTimer::singleShot(slice, &loop, &QEventLoop::quit);
         loop.exec();
         m_waitLoop = nullptr;
         if (bIsConverting.load())

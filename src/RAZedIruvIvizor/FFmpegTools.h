@@ -19,6 +19,9 @@ struct FFmpegTools {
     // How long a tool asked to stop (cancel, hang) may take before it is
     // killed.
     double stopGraceSeconds = 5.0;
+    // How often a running conversion looks at its tool for the two limits
+    // above (a silence too long, a stop that takes too long).
+    int watchIntervalMs = 1000;
     // A thumbnail run is killed after this long and gives no picture.
     int thumbnailTimeLimitMs = 10000;
     // The look at a video's field order is killed after this long.

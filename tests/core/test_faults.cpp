@@ -174,9 +174,10 @@ protected:
 
     QTemporaryDir m_dir;
     QString m_out;
-    // A tool asked to stop gets two seconds before it is killed; the tests
-    // of tools deaf to that request shorten it.
-    ConvertOperation::ToolLimits m_limits { .stallSeconds = 300, .stopGraceSeconds = 2 };
+    // A tool asked to stop gets two seconds before it is killed (the tests
+    // of tools deaf to that request shorten it); the watchdog looks at the
+    // tool ten times a second.
+    ConvertOperation::ToolLimits m_limits { .stallSeconds = 300, .stopGraceSeconds = 2, .watchIntervalMs = 100 };
     OperationQueue m_queue;
     std::vector<std::shared_ptr<ConvertOperation>> m_ops;
     QProcess m_feeder;
@@ -239,7 +240,7 @@ TEST_F(Faults, AHungToolIsStoppedAndTheJobFails)
         { "deaf to the stop request", { "ignore-term", "write-text partial", "say frame=    5 fps=5\\r", "hang" },
             128 + SIGKILL },
     };
-    // Short limits: the watchdog acts on them at its next look (once a second).
+    // Short limits: the watchdog acts on them at its next look (every 0.1 s here).
     m_limits.stallSeconds = 0.5;
     m_limits.stopGraceSeconds = 0.5;
     int n = 0;
@@ -265,9 +266,9 @@ TEST_F(Faults, APausedToolIsNotTakenForAHungOne)
 {
     // Progress lines 50 ms apart until the test has seen what it needs, then
     // the result. The pause outlasts the silence allowed and the watchdog's
-    // look at the tool (once a second) together.
+    // look at the tool (every 0.1 s here) together, with room to spare.
     m_limits.stallSeconds = 1;
-    const double pauseSeconds = m_limits.stallSeconds + 1.5;
+    const double pauseSeconds = m_limits.stallSeconds + 0.6;
     const QString done = flag("done");
     useTool("steady", { "progress-until " + done + " 50", "write-text result" });
     auto op = start(videoItem("/in/a.mp4", 100));
