@@ -300,7 +300,9 @@ bool ConvertOperation::launchTool(const QStringList& args, bool freshClock)
     m_stopRequestedNs = 0;
     m_killSent = false;
     m_stalled = false;
-    wraperTask = std::make_unique<TaskWrapper>(this, args);
+    // A runner destroyed with its tool still running gives it the same
+    // grace as a stop request.
+    wraperTask = std::make_unique<TaskWrapper>(this, args, int(m_limits.stopGraceSeconds * 1000));
     // Set before the launch: a program that cannot start reports its end
     // from inside startProcess.
     m_item->setCvtState(CvtStateConverting);

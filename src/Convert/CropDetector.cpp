@@ -16,7 +16,6 @@
 
 namespace {
 
-
 // Enough of a run's output to find its last lines.
 constexpr qsizetype kOutputKept = 64 * 1024;
 

@@ -3,6 +3,8 @@
 #include "Platform/MusicLibrary.h"
 #include "Platform/PowerManager.h"
 
+#include <optional>
+
 bool ScriptBridgeHelper::syncItunesLibrary(const QString& playlistName, const QString& originFile,
                                            const QString& libraryRoot)
 {
@@ -22,12 +24,12 @@ bool ScriptBridgeHelper::syncItunesLibrary(const QString& playlistName, const QS
     return music.addFile(originFile, target) && (playlistName.isEmpty() || target.has_value());
 }
 
-bool ScriptBridgeHelper::tellFinderToSleep(const std::optional<QDBusConnection>& systemBus)
+bool ScriptBridgeHelper::tellFinderToSleep(const QDBusConnection& systemBus)
 {
-    return (systemBus ? PowerManager(*systemBus) : PowerManager()).suspend();
+    return PowerManager(systemBus).suspend();
 }
 
-bool ScriptBridgeHelper::tellFinderToShutup(const std::optional<QDBusConnection>& systemBus)
+bool ScriptBridgeHelper::tellFinderToShutup(const QDBusConnection& systemBus)
 {
-    return (systemBus ? PowerManager(*systemBus) : PowerManager()).powerOff();
+    return PowerManager(systemBus).powerOff();
 }

@@ -3,7 +3,6 @@
 #include <QDBusConnection>
 #include <QString>
 
-#include <optional>
 
 // The hand-over of finished files to the music library and the end-of-run
 // sleep or power-off. Class operations without state; the interface thread
@@ -19,8 +18,8 @@ public:
     static bool syncItunesLibrary(const QString& playlistName, const QString& originFile,
                                   const QString& libraryRoot = QString());
 
-    // Asks the login manager on `systemBus` (nothing: the system bus) to put
-    // the computer to sleep / to power it off.
-    static bool tellFinderToSleep(const std::optional<QDBusConnection>& systemBus = std::nullopt);
-    static bool tellFinderToShutup(const std::optional<QDBusConnection>& systemBus = std::nullopt);
+    // Asks the login manager on `systemBus` to put the computer to sleep /
+    // to power it off.
+    static bool tellFinderToSleep(const QDBusConnection& systemBus = QDBusConnection::systemBus());
+    static bool tellFinderToShutup(const QDBusConnection& systemBus = QDBusConnection::systemBus());
 };

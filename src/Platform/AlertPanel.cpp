@@ -76,12 +76,6 @@ void AlertPanel::setOpenPresenter(OpenHandler presenter)
     g_openPresenter = std::move(presenter);
 }
 
-bool AlertPanel::hasOpenPresenter()
-{
-    QMutexLocker lock(&g_mutex);
-    return bool(g_openPresenter);
-}
-
 void AlertPanel::setPresenter(Handler presenter)
 {
     QMutexLocker lock(&g_mutex);

@@ -79,7 +79,6 @@ public:
     static void setPresenter(Handler presenter);
     // An empty handler removes the open presenter.
     static void setOpenPresenter(OpenHandler presenter);
-    static bool hasOpenPresenter();
     static bool hasPresenter();
     // An empty handler removes the responder.
     static void setResponder(Handler responder);

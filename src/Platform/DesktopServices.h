@@ -8,6 +8,13 @@
 #include <functional>
 #include <optional>
 
+// The steady clock in microseconds.
+inline int64_t steadyMicroseconds()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 // What the program reaches outside itself on the desktop: the D-Bus
 // connections, the folder opener, the music library, the clock. The
 // application builds one with the real ones (every member unset) and hands it
@@ -31,12 +38,5 @@ struct DesktopServices {
 
     QDBusConnection session() const { return sessionBus ? *sessionBus : QDBusConnection::sessionBus(); }
     QDBusConnection system() const { return systemBus ? *systemBus : QDBusConnection::systemBus(); }
-    int64_t nowMicroseconds() const
-    {
-        if (clock)
-            return clock();
-        return std::chrono::duration_cast<std::chrono::microseconds>(
-                   std::chrono::steady_clock::now().time_since_epoch())
-            .count();
-    }
+    int64_t nowMicroseconds() const { return clock ? clock() : steadyMicroseconds(); }
 };

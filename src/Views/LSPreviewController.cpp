@@ -1,19 +1,9 @@
 #include "Views/LSPreviewController.h"
 
+#include "Platform/DesktopServices.h"
 #include "Views/LSMediaPlayer.h"
 
-#include <chrono>
 #include <cmath>
-
-namespace {
-
-int64_t monotonicMicroseconds()
-{
-    using namespace std::chrono;
-    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-}  // namespace
 
 LSPreviewController::LSPreviewController(int positionIntervalMs, QObject* parent) : QObject(parent)
 {
@@ -188,7 +178,7 @@ void LSPreviewController::setClock(Clock clock)
 
 int64_t LSPreviewController::now() const
 {
-    return m_clock ? m_clock() : monotonicMicroseconds();
+    return m_clock ? m_clock() : steadyMicroseconds();
 }
 
 void LSPreviewController::tick()

@@ -495,7 +495,7 @@ void ConvertWndCtl::warnBeforePowerRequest(int tag)
 void ConvertWndCtl::performPowerRequest(int tag)
 {
     if (tag == AfterShutDown)
-        ScriptBridgeHelper::tellFinderToShutup(m_services.desktop.systemBus);
+        ScriptBridgeHelper::tellFinderToShutup(m_services.desktop.system());
     else if (tag == AfterSleep)
-        ScriptBridgeHelper::tellFinderToSleep(m_services.desktop.systemBus);
+        ScriptBridgeHelper::tellFinderToSleep(m_services.desktop.system());
 }
