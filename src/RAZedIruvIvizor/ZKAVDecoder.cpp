@@ -363,7 +363,6 @@ bool ZKAVDecoder::shouldWait() const
 
 void ZKAVDecoder::performSeek(double t, int serial)
 {
-    Contexts& c = *m_ctx;
     t = std::max(0.0, t);
     m_serial = serial;
     m_skipBefore = t;

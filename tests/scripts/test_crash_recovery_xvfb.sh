@@ -97,6 +97,13 @@ wait_window() {
   done
   echo "$id"
 }
+# The main window, once the loading sheet (a window of its own, briefly with
+# the program's name as its title while it is made) has gone.
+loading_gone() { [ -z "$(window_id '"Loading — ')$(window_id '"Restoring the list — ')" ]; }
+main_window() {
+  wait_seconds 60 loading_gone || fail "the loading sheet stayed"
+  wait_window '"Trelvio 3"'
+}
 launch() {   # launch LOG [files...]
   local log="$1"; shift
   (cd "$clips" && exec "$bin/trelvio" "$@") >"$root/$log" 2>&1 &
@@ -110,11 +117,11 @@ kill9_app() {
 
 # 1. A list of two clips, both converting, killed with SIGKILL.
 launch app1.log First.mp4 Second.mp4
-main_id="$(wait_window '"Trelvio 3"')"
-[ -n "$main_id" ] || fail "the main window did not appear"
 list="$XDG_DATA_HOME/trelvio/medialist.json"
 wait_seconds 60 sh -c "grep -qs First.mp4 '$list' && grep -qs Second.mp4 '$list'" || fail "the list was not saved"
-xdotool windowactivate --sync "$main_id" 2>/dev/null || xdotool windowfocus --sync "$main_id"
+main_id="$(main_window)"
+[ -n "$main_id" ] || fail "the main window did not appear"
+activate_window "$main_id" || fail "the main window could not be given the focus"
 xdotool key ctrl+Return
 wait_seconds 60 count_tools 2 || fail "the two conversions did not start"
 wait_seconds 60 outputs_written 2 || fail "no output was written"
@@ -180,8 +187,9 @@ grep -q First.mp4 "$list" && grep -q Second.mp4 "$list" || fail "the list lost i
 # 4b. Converting again, then SIGTERM (a logout): the program quits within the
 #     stop grace period, removes the partial outputs, and the next start
 #     offers the conversions again.
-main_id="$(wait_window '"Trelvio 3"')"
-xdotool windowactivate --sync "$main_id" 2>/dev/null || xdotool windowfocus --sync "$main_id"
+main_id="$(main_window)"
+[ -n "$main_id" ] || fail "the main window is not shown"
+activate_window "$main_id" || fail "the main window could not be given the focus"
 xdotool key ctrl+Return
 wait_seconds 60 count_tools 2 || fail "the conversions did not start (before SIGTERM)"
 wait_seconds 60 outputs_written 2 || fail "nothing written (before SIGTERM)"

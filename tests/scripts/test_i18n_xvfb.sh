@@ -5,7 +5,7 @@
 # of the other-products window for a look at the German layout.
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib/xvfb.sh"
-app_setup i18n import
+app_setup i18n import xdotool
 unset LC_ALL LC_MESSAGES
 
 # German as the user's language. The German C library locale is used when
@@ -58,13 +58,20 @@ wait_window() {
 app_settings ShowProductsStartUpKey=false
 (cd "$clips" && exec "$bin/trelvio" "Testbild.mp4" "Abendlied.mp3") >"$root/app.log" 2>&1 &
 app_pid=$!
-main_id="$(wait_window "Trelvio 3")"
-[ -n "$main_id" ] || { echo "the main window did not appear"; cat "$root/app.log"; exit 1; }
 list="$XDG_DATA_HOME/trelvio/medialist.json"
 for _ in $(seq 300); do
   [ -f "$list" ] && grep -q "Testbild.mp4" "$list" && grep -q "Abendlied.mp3" "$list" && break
   sleep 0.1
 done
+# The loading sheet, a window of its own, may carry the program's name alone
+# for a moment while it is made: the main window is looked up once the list
+# is in and no other window of the program is shown.
+for _ in $(seq 100); do
+  [ "$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | wc -l)" -le 1 ] && break
+  sleep 0.1
+done
+main_id="$(wait_window "Trelvio 3")"
+[ -n "$main_id" ] || { echo "the main window did not appear"; cat "$root/app.log"; exit 1; }
 settled_shot "$main_id" "$out/i18n-de-main-window.png"
 [ -s "$out/i18n-de-main-window.png" ] || { echo "no screenshot of the main window"; exit 1; }
 quit_app 50

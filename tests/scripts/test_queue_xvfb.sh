@@ -39,7 +39,7 @@ shot() { sleep 0.5; import -display "$display" -window root "$out/queue-$1.png";
 main_window() { xdotool search --onlyvisible --name '^Trelvio 3$' | head -n1; }
 convert_key() {
   local w; w="$(main_window)"
-  xdotool windowactivate --sync "$w" 2>/dev/null || xdotool windowfocus --sync "$w"
+  activate_window "$w" || fail "the main window could not be given the focus"
   xdotool key --clearmodifiers ctrl+Return
 }
 
@@ -74,7 +74,7 @@ convert_key
 wait_for 100 visible '^Converting$' || fail "the third run did not start"
 queue="$(xdotool search --onlyvisible --name '^Converting$' | head -n1)"
 wait_for 200 converting || fail "the long conversion did not start"
-xdotool windowactivate --sync "$queue" 2>/dev/null || xdotool windowfocus --sync "$queue"
+activate_window "$queue" || fail "the queue window could not be given the focus"
 xdotool key --clearmodifiers Escape
 wait_for 100 visible '^Alert$' || fail "Esc did not ask the stop question"
 shot esc-question
@@ -83,7 +83,7 @@ wait_for 50 hidden '^Alert$' || fail "the question stayed"
 sleep 1
 visible '^Converting$' || fail "Cancel ended the run"
 shot esc-kept
-xdotool windowactivate --sync "$queue" 2>/dev/null || xdotool windowfocus --sync "$queue"
+activate_window "$queue" || fail "the queue window could not be given the focus"
 xdotool key --clearmodifiers Escape
 wait_for 100 visible '^Alert$' || fail "the second Esc did not ask"
 xdotool key --clearmodifiers Return   # OK

@@ -18,13 +18,49 @@ app_setup() {
   root="$(mktemp -d "${TMPDIR:-/tmp}/trelvio-$name-XXXXXX")"
   app_pid=""; wm_pid=""; xvfb_pid=""
   trap app_cleanup EXIT
+  set -E
+  trap 'script_failed $? $LINENO "$BASH_COMMAND"' ERR
   private_world "$root"
   unset QT_QPA_PLATFORM
 }
 
+# script_failed STATUS LINE COMMAND: the ERR trap. A command that fails ends
+# the script (set -e); this says which one, whether the application is still
+# running, and shows the end of every log in the world (a sanitizer's report
+# included).
+script_failed() {
+  trap - ERR
+  echo "FAIL: '$3' ended with status $1 (line $2)" >&2
+  if [ -n "${app_pid:-}" ] && ! kill -0 "$app_pid" 2>/dev/null; then
+    local status=0
+    wait "$app_pid" 2>/dev/null || status=$?
+    echo "the application is gone (status $status)" >&2
+  fi
+  local f
+  for f in "$root"/*.log; do
+    [ -f "$f" ] || continue
+    echo "--- $f" >&2
+    tail -n 40 "$f" >&2
+  done
+}
+
+# app_cleanup: ends the application, the window manager and the X server,
+# each with SIGTERM and, if it is still there after five seconds, SIGKILL, so
+# a hung program cannot hold the script.
 app_cleanup() {
-  # shellcheck disable=SC2086
-  kill $app_pid $wm_pid $xvfb_pid 2>/dev/null || true
+  local pids p
+  pids="$(echo ${app_pid:-} ${wm_pid:-} ${xvfb_pid:-})"
+  if [ -n "$pids" ]; then
+    # shellcheck disable=SC2086
+    kill $pids 2>/dev/null || true
+    for _ in $(seq 50); do
+      for p in $pids; do kill -0 "$p" 2>/dev/null && break; p=""; done
+      [ -z "$p" ] && break
+      sleep 0.1
+    done
+    # shellcheck disable=SC2086
+    kill -9 $pids 2>/dev/null || true
+  fi
   wait 2>/dev/null || true
   rm -rf "$root"
 }
@@ -83,6 +119,12 @@ start_xvfb() {
   for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && return 0; sleep 0.1; done
   echo "Xvfb on $display does not answer" >&2
   return 1
+}
+
+# activate_window ID: gives the window the keyboard focus, through the
+# window manager when there is one, and waits until it has it.
+activate_window() {
+  xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1"
 }
 
 # start_openbox [log]: starts openbox on $DISPLAY, sets wm_pid and waits until
