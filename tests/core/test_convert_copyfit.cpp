@@ -160,8 +160,9 @@ TEST(CopyFitting, CopiesWhatFitsAndEncodesWhatDoesNot)
             EXPECT_EQ(args.contains(option), !c.videoCopied) << option;
         for (const char* option : { "-ar", "-b:a", "-ac" })
             EXPECT_EQ(args.contains(option), !c.audioCopied) << option;
-        if (c.videoCopied)
+        if (c.videoCopied) {
             EXPECT_EQ(item->strOResolution, resolution) << "a copied picture leaves the item's size alone";
+        }
     }
 }
 

@@ -394,8 +394,9 @@ TEST_F(ConvertRun, StandInToolGivesRealEstimatesFromTheFirstLine)
     EXPECT_FLOAT_EQ(m->dProgress.load(), 10.0f);
     // The first reading gives no figure yet ("Estimating"), never the
     // 100000-second cap of a clock that starts at 0.
-    if (!op->hasTimeLeftEstimate())
+    if (!op->hasTimeLeftEstimate()) {
         EXPECT_LT(m->dLeftTime.load(), 0.0);
+    }
     ASSERT_TRUE(waitFor([&] { return m->dProgress.load() >= 20.0f; }));
     // 10 % in about 1.2 s from the first reading: about 10 s left.
     EXPECT_TRUE(op->hasTimeLeftEstimate());

@@ -177,7 +177,8 @@ protected:
     // A tool asked to stop gets two seconds before it is killed (the tests
     // of tools deaf to that request shorten it); the watchdog looks at the
     // tool ten times a second.
-    ConvertOperation::ToolLimits m_limits { .stallSeconds = 300, .stopGraceSeconds = 2, .watchIntervalMs = 100 };
+    ConvertOperation::ToolLimits m_limits { .ffmpegPath = {}, .stallSeconds = 300, .stopGraceSeconds = 2,
+                                            .watchIntervalMs = 100 };
     OperationQueue m_queue;
     std::vector<std::shared_ptr<ConvertOperation>> m_ops;
     QProcess m_feeder;

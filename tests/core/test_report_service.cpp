@@ -1,4 +1,5 @@
 // The local report service: events as JSON lines, crash reports with a backtrace.
+#include "support/OpenedUrls.h"
 #include "App/ZKReportCtlMgr.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/Workspace.h"
@@ -24,7 +25,7 @@ const char* kCrashChildDirVar = "TRELVIO_CRASH_CHILD_DIR";
 // A real fault, not one the undefined-behaviour checker would stop first.
 __attribute__((no_sanitize("undefined"))) void crashNow()
 {
-    volatile int* nowhere = nullptr;
+    volatile int* volatile nowhere = nullptr;  // both volatile: no optimiser drops the store
     *nowhere = 1;
 }
 } // namespace
@@ -103,13 +104,8 @@ TEST(ReportService, EventsAreJsonLinesKeptLocally)
 
 TEST(ReportService, FeedbackOpensTheContactPage)
 {
-    QList<QUrl> opened;
-    Workspace::setOpenUrlFunction([&opened](const QUrl& url) {
-        opened << url;
-        return true;
-    });
+    TestSupport::OpenedUrls opened;
     ZKReportCtlMgr::sharedMgr().showFeedBackWindow();
-    Workspace::setOpenUrlFunction({});
-    ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(opened.first(), QUrl(ZKContactPageURL));
+    ASSERT_EQ(opened.urls.size(), 1);
+    EXPECT_EQ(opened.urls.first(), QUrl(ZKContactPageURL));
 }

@@ -21,11 +21,6 @@
 
 namespace {
 
-bool waitFor(const std::function<bool()>& done, int timeoutMs = 60000)
-{
-    return TestSupport::waitUntil(done, timeoutMs);
-}
-
 class Recorder : public LSMediaLoaderDelegate
 {
 public:

@@ -139,8 +139,9 @@ TEST(TracksPanel, ClicksChooseTheTracksOfTheItemAndOfTheConvertedFile)
     EXPECT_FALSE(panel.lblTrackNote->isVisible());
 
     const QString shots = qEnvironmentVariable("TRELVIO_TRACKS_SHOT");
-    if (!shots.isEmpty())
+    if (!shots.isEmpty()) {
         EXPECT_TRUE(panel.grab().save(shots));
+    }
 
     // Unchecking a track keeps the others; the default list follows.
     click(english);
