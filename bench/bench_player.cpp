@@ -146,7 +146,6 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     FFMpegInit();
-    ZKAVPlayer::setAudioOutputEnabled(false);
     if (ZKUtils::getFFMpegPath().isEmpty()) {
         std::fprintf(stderr, "bench_player: ffmpeg is needed\n");
         return 1;

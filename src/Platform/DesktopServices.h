@@ -35,6 +35,9 @@ struct DesktopServices {
     std::function<int64_t()> clock;
     // How long the warning before a sleep or power-off request stays up.
     int powerWarningMs = 30000;
+    // Whether players make sound. False: they play silently and keep time
+    // with the wall clock (tests, which must not depend on a sound device).
+    bool soundOutput = true;
 
     QDBusConnection session() const { return sessionBus ? *sessionBus : QDBusConnection::sessionBus(); }
     QDBusConnection system() const { return systemBus ? *systemBus : QDBusConnection::systemBus(); }

@@ -5,8 +5,6 @@
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QMutex>
-#include <QMutexLocker>
 
 namespace {
 
@@ -16,34 +14,13 @@ const QString kInterface = QStringLiteral("org.freedesktop.FileManager1");
 // A file manager that is started on demand may take a while to come up.
 constexpr int kShowItemsTimeoutMs = 25000;
 
-QMutex& openFunctionMutex()
-{
-    static QMutex mutex;
-    return mutex;
-}
-
-Workspace::OpenUrlFunction& openFunction()
-{
-    static Workspace::OpenUrlFunction function;
-    return function;
-}
-
 }  // namespace
 
-void Workspace::setOpenUrlFunction(OpenUrlFunction function)
-{
-    QMutexLocker lock(&openFunctionMutex());
-    openFunction() = std::move(function);
-}
-
+// Through Qt, which asks the handlers registered for the URL's scheme
+// (QDesktopServices::setUrlHandler) before the desktop.
 bool Workspace::open(const QUrl& url)
 {
-    OpenUrlFunction function;
-    {
-        QMutexLocker lock(&openFunctionMutex());
-        function = openFunction();
-    }
-    return function ? function(url) : QDesktopServices::openUrl(url);
+    return QDesktopServices::openUrl(url);
 }
 
 Workspace& Workspace::sharedWorkspace()

@@ -5,7 +5,6 @@
 #include <QStringList>
 #include <QUrl>
 
-#include <functional>
 
 // Opening folders and web pages with the desktop's default applications, and
 // showing files selected in the file manager (org.freedesktop.FileManager1
@@ -15,11 +14,6 @@
 class Workspace
 {
 public:
-    // How a location is handed to the desktop; QDesktopServices::openUrl
-    // unless a test puts its own in place (an empty function restores it).
-    using OpenUrlFunction = std::function<bool(const QUrl&)>;
-    static void setOpenUrlFunction(OpenUrlFunction function);
-
     // The workspace on the user's session bus.
     static Workspace& sharedWorkspace();
 

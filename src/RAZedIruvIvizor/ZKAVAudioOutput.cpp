@@ -13,8 +13,6 @@
 
 namespace {
 
-std::atomic<int> g_enabled{-1};  // -1: not decided yet (read the environment)
-
 // What the sink reads: the buffer's bytes, silence when it runs dry.
 class PullDevice : public QIODevice
 {
@@ -36,22 +34,13 @@ private:
 
 }  // namespace
 
-void ZKAVAudioOutput::setAudioOutputEnabled(bool enabled)
-{
-    g_enabled.store(enabled ? 1 : 0);
-}
-
 bool ZKAVAudioOutput::isAudioOutputEnabled()
 {
-    int v = g_enabled.load();
-    if (v < 0) {
+    static const bool enabled = [] {
         const char* env = std::getenv("TRELVIO_PLAYER_NO_AUDIO");
-        v = (env && std::strcmp(env, "1") == 0) ? 0 : 1;
-        int expected = -1;
-        g_enabled.compare_exchange_strong(expected, v);
-        v = g_enabled.load();
-    }
-    return v == 1;
+        return !(env && std::strcmp(env, "1") == 0);
+    }();
+    return enabled;
 }
 
 std::optional<QAudioFormat> ZKAVAudioOutput::preferredFormat()

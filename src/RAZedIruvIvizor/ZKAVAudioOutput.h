@@ -17,11 +17,9 @@ class ZKAVAudioOutput
 {
 public:
     // The format the default device takes (interleaved 16-bit or float
-    // samples), or nothing when there is no device or sound is turned off.
+    // samples), or nothing when there is no device or sound is turned off
+    // for the process (TRELVIO_PLAYER_NO_AUDIO=1 in the environment).
     static std::optional<QAudioFormat> preferredFormat();
-    // Sound off for the whole process (tests, machines without a device).
-    // The environment variable TRELVIO_PLAYER_NO_AUDIO=1 does the same.
-    static void setAudioOutputEnabled(bool enabled);
     static bool isAudioOutputEnabled();
 
     ZKAVAudioOutput(const QAudioFormat& format, ZKAVAudioBuffer* buffer);

@@ -32,16 +32,12 @@ size_t queueCapacity(const ZKAVPlayerItem& item)
 
 }  // namespace
 
-std::unique_ptr<ZKAVPlayer> ZKAVPlayer::playerWithPlayerItem(const ZKAVPlayerItemPtr& item)
+std::unique_ptr<ZKAVPlayer> ZKAVPlayer::playerWithPlayerItem(const ZKAVPlayerItemPtr& item, bool soundOutput)
 {
     auto player = std::make_unique<ZKAVPlayer>();
+    player->setSoundOutputEnabled(soundOutput);
     player->replaceCurrentItemWithPlayerItem(item);
     return player;
-}
-
-void ZKAVPlayer::setAudioOutputEnabled(bool enabled)
-{
-    ZKAVAudioOutput::setAudioOutputEnabled(enabled);
 }
 
 ZKAVPlayer::ZKAVPlayer(QObject* parent)
@@ -91,7 +87,8 @@ void ZKAVPlayer::openItem(double startAt, bool playing)
     m_frames->reset(m_serial);
 
     ZKAVAudioOutputFormat decodeFormat;
-    if (const std::optional<QAudioFormat> format = ZKAVAudioOutput::preferredFormat()) {
+    const std::optional<QAudioFormat> format = m_soundOutput ? ZKAVAudioOutput::preferredFormat() : std::nullopt;
+    if (format) {
         decodeFormat.sampleRate = format->sampleRate();
         decodeFormat.channels = format->channelCount();
         decodeFormat.isFloat = format->sampleFormat() == QAudioFormat::Float;

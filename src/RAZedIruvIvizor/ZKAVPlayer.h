@@ -35,7 +35,8 @@ class ZKAVPlayer : public QObject
     Q_OBJECT
 
 public:
-    static std::unique_ptr<ZKAVPlayer> playerWithPlayerItem(const ZKAVPlayerItemPtr& item);
+    // soundOutput false: silent, on the wall clock (see setSoundOutputEnabled).
+    static std::unique_ptr<ZKAVPlayer> playerWithPlayerItem(const ZKAVPlayerItemPtr& item, bool soundOutput = true);
 
     explicit ZKAVPlayer(QObject* parent = nullptr);
     ~ZKAVPlayer() override;
@@ -88,9 +89,10 @@ public:
     // True while the sound device drives the clock.
     bool usesAudioClock() const;
 
-    // Sound off for every player of the process (tests, machines without a
-    // device); TRELVIO_PLAYER_NO_AUDIO=1 in the environment does the same.
-    static void setAudioOutputEnabled(bool enabled);
+    // False: the items opened from now on play without sound, on the wall
+    // clock (a player whose owner was told there is no sound to make).
+    void setSoundOutputEnabled(bool enabled) { m_soundOutput = enabled; }
+    bool soundOutputEnabled() const { return m_soundOutput; }
 
 signals:
     // A new picture is on screen (emitted on the player's thread).
@@ -118,6 +120,7 @@ private:
     std::unique_ptr<ZKAVFrameQueue> m_frames;
     std::unique_ptr<ZKAVAudioBuffer> m_audioBuffer;
     std::unique_ptr<ZKAVAudioOutput> m_audioOutput;  // none: wall clock
+    bool m_soundOutput = true;
     std::unique_ptr<ZKAVDecoder> m_decoder;          // none: stopped or nothing loaded
     ZKAVClock m_clock;
     QTimer m_refreshTimer;

@@ -24,7 +24,10 @@ void LSMediaPlayer::setCropViewFactory(ZKCropVideoViewFactory factory)
     cropViewFactory() = std::move(factory);
 }
 
-LSMediaPlayer::LSMediaPlayer() = default;
+LSMediaPlayer::LSMediaPlayer(bool soundOutput)
+    : m_soundOutput(soundOutput)
+{
+}
 
 LSMediaPlayer::~LSMediaPlayer()
 {
@@ -62,7 +65,7 @@ void LSMediaPlayer::flushPlayerWithMedia(const LSMediaPtr& media)
     if (m_player) {
         m_player->replaceCurrentItemWithPlayerItem(item);
     } else {
-        m_player = ZKAVPlayer::playerWithPlayerItem(item);
+        m_player = ZKAVPlayer::playerWithPlayerItem(item, m_soundOutput);
         m_player->setVolume(128.0);
     }
     LSAVPlayerActionView* view = playerView();

@@ -32,7 +32,9 @@ class ZKAVPlayer;
 class LSMediaPlayer
 {
 public:
-    LSMediaPlayer();
+    // soundOutput false: the items play silently, on the wall clock (the
+    // window's services say there is no sound to make, as in tests).
+    explicit LSMediaPlayer(bool soundOutput = true);
     ~LSMediaPlayer();
 
     LSMediaPlayer(const LSMediaPlayer&) = delete;
@@ -84,6 +86,7 @@ public:
     ZKAVPlayer* player() const { return m_player.get(); }
 
 private:
+    bool m_soundOutput = true;
     QRectF bottomLeftCrop() const;
     void dropCropView();
 

@@ -1,3 +1,4 @@
+#include "support/OpenedUrls.h"
 #include "Convert/ScriptBridgeHelper.h"
 #include "Convert/ZKLocalNotificationMgr.h"
 #include "Platform/MusicLibrary.h"
@@ -161,15 +162,10 @@ protected:
         ASSERT_TRUE(bus->isValid()) << bus->error().toStdString();
         client = bus->connect("client");
         ASSERT_TRUE(client.isConnected());
-        Workspace::setOpenUrlFunction([this](const QUrl& url) {
-            opened << url;
-            return true;
-        });
     }
 
     void TearDown() override
     {
-        Workspace::setOpenUrlFunction({});
         notifications.reset();
         login1.reset();
         fileManager.reset();
@@ -191,7 +187,8 @@ protected:
     std::unique_ptr<DBusTest::FakeNotifications> notifications;
     std::unique_ptr<DBusTest::FakeLogin1> login1;
     std::unique_ptr<DBusTest::FakeFileManager> fileManager;
-    QList<QUrl> opened;
+    TestSupport::OpenedUrls openedUrls;
+    QList<QUrl>& opened = openedUrls.urls;
 };
 
 // --- notifications

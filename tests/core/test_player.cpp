@@ -67,16 +67,14 @@ class PlayerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // The wall clock drives every test, whatever the machine has.
-        ZKAVPlayer::setAudioOutputEnabled(false);
         ASSERT_FALSE(grayClip().isEmpty());
     }
-    void TearDown() override { ZKAVPlayer::setAudioOutputEnabled(true); }
 
-    // A player on the grey clip, paused on a shown picture.
-    std::unique_ptr<ZKAVPlayer> pausedGrayPlayer()
+    // A player on the grey clip, paused on a shown picture. Silent unless
+    // asked: the wall clock drives the tests, whatever the machine has.
+    std::unique_ptr<ZKAVPlayer> pausedGrayPlayer(bool soundOutput = false)
     {
-        auto player = ZKAVPlayer::playerWithPlayerItem(itemFor(grayClip()));
+        auto player = ZKAVPlayer::playerWithPlayerItem(itemFor(grayClip()), soundOutput);
         player->pause();
         EXPECT_TRUE(waitUntil([&] { return !player->isSeeking(); }));
         return player;
@@ -85,7 +83,7 @@ protected:
 
 TEST_F(PlayerTest, StartsPlayingByItselfAndAdvances)
 {
-    auto player = ZKAVPlayer::playerWithPlayerItem(itemFor(grayClip()));
+    auto player = ZKAVPlayer::playerWithPlayerItem(itemFor(grayClip()), false);
     EXPECT_EQ(player->playbackState(), PlaybackStatePlaying);
     ASSERT_TRUE(waitUntil([&] { return frameIndex(player->curDisplayingImage()) >= 5; }));
     EXPECT_EQ(player->playbackState(), PlaybackStatePlaying);
@@ -133,7 +131,7 @@ TEST_F(PlayerTest, TheLatestOfRapidSeeksWins)
 
 TEST_F(PlayerTest, PauseHoldsTheTimeAndThePicture)
 {
-    auto player = ZKAVPlayer::playerWithPlayerItem(itemFor(grayClip()));
+    auto player = ZKAVPlayer::playerWithPlayerItem(itemFor(grayClip()), false);
     ASSERT_TRUE(waitUntil([&] { return frameIndex(player->curDisplayingImage()) >= 3; }));
     player->pause();
     EXPECT_EQ(player->playbackState(), PlaybackStatePaused);
@@ -151,7 +149,7 @@ TEST_F(PlayerTest, PauseHoldsTheTimeAndThePicture)
 
 TEST_F(PlayerTest, AfterStopRefreshTimerNothingMoves)
 {
-    auto player = ZKAVPlayer::playerWithPlayerItem(itemFor(grayClip()));
+    auto player = ZKAVPlayer::playerWithPlayerItem(itemFor(grayClip()), false);
     ASSERT_TRUE(waitUntil([&] { return frameIndex(player->curDisplayingImage()) >= 2; }));
     player->stopRefreshTimer();
     EXPECT_EQ(player->playbackState(), PlaybackStatePaused);
@@ -280,7 +278,7 @@ TEST_F(PlayerTest, ReplacingTheItemPlaysTheNewOne)
 
 TEST_F(PlayerTest, AnItemWithoutProbingStillPlays)
 {
-    auto player = ZKAVPlayer::playerWithPlayerItem(ZKAVPlayerItem::playerItemWithPath(grayClip()));
+    auto player = ZKAVPlayer::playerWithPlayerItem(ZKAVPlayerItem::playerItemWithPath(grayClip()), false);
     player->pause();
     player->seekto(2.2);
     ASSERT_TRUE(waitUntil([&] { return !player->isSeeking(); }));
@@ -291,7 +289,7 @@ TEST_F(PlayerTest, AnItemWithoutProbingStillPlays)
 TEST_F(PlayerTest, AFileThatCannotBeOpenedLeavesNothingLoaded)
 {
     for (const QString& path : {TestMedia::nonMedia(), QStringLiteral("/nonexistent/file.mp4")}) {
-        auto player = ZKAVPlayer::playerWithPlayerItem(ZKAVPlayerItem::playerItemWithPath(path));
+        auto player = ZKAVPlayer::playerWithPlayerItem(ZKAVPlayerItem::playerItemWithPath(path), false);
         ASSERT_TRUE(waitUntil([&] { return player->playbackState() == PlaybackStateNone; })) << path.toStdString();
         EXPECT_TRUE(player->curDisplayingImage().isNull());
         EXPECT_FALSE(player->isPlayFinished());
@@ -306,7 +304,7 @@ TEST_F(PlayerTest, SoundOnlyItemsPlayWithTheirCoverOrNoPicture)
         QSize picture;  // 0 x 0: no picture
     };
     for (const Case& c : {Case{TestMedia::audioOnly(), QSize(0, 0)}, Case{TestMedia::audioWithCover(), QSize(200, 200)}}) {
-        auto player = ZKAVPlayer::playerWithPlayerItem(itemFor(c.path));
+        auto player = ZKAVPlayer::playerWithPlayerItem(itemFor(c.path), false);
         EXPECT_EQ(player->playbackState(), PlaybackStatePlaying);
         EXPECT_FALSE(player->hasVideo());
         ASSERT_TRUE(waitUntil([&] { return player->currentPlaybackTime() > 0.2; })) << c.path.toStdString();
@@ -321,7 +319,7 @@ TEST_F(PlayerTest, SoundOnlyItemsPlayWithTheirCoverOrNoPicture)
 
 TEST_F(PlayerTest, RotatedVideoIsShownUpright)
 {
-    auto player = ZKAVPlayer::playerWithPlayerItem(itemFor(TestMedia::rotatedPhoneClip()));
+    auto player = ZKAVPlayer::playerWithPlayerItem(itemFor(TestMedia::rotatedPhoneClip()), false);
     ASSERT_TRUE(waitUntil([&] { return !player->curDisplayingImage().isNull(); }));
     EXPECT_EQ(player->curDisplayingImage().size(), QSize(240, 320));
     EXPECT_EQ(player->presentationSize(), QSizeF(240, 320));
@@ -345,12 +343,11 @@ TEST_F(PlayerTest, VolumeIsKeptOnTheZeroTo128Scale)
 // wall clock and plays all the same.
 TEST_F(PlayerTest, PlaysWithOrWithoutAnAudioDevice)
 {
-    ZKAVPlayer::setAudioOutputEnabled(true);
     const bool haveDevice = !QMediaDevices::defaultAudioOutput().isNull();
     if (!haveDevice) {
         EXPECT_FALSE(ZKAVAudioOutput::preferredFormat().has_value());
     }
-    auto player = pausedGrayPlayer();
+    auto player = pausedGrayPlayer(true);
     player->setVolume(30);
     player->seekto(3.6);
     player->play();

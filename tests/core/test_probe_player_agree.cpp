@@ -41,8 +41,6 @@ struct Case
 class ProbeAndPlayer : public ::testing::TestWithParam<Case>
 {
 protected:
-    void SetUp() override { ZKAVPlayer::setAudioOutputEnabled(false); }
-    void TearDown() override { ZKAVPlayer::setAudioOutputEnabled(true); }
 };
 
 }  // namespace
@@ -61,7 +59,7 @@ TEST_P(ProbeAndPlayer, ShowTheSizeTheProbeReports)
     // Unprobed, the player learns the shape from the file itself.
     for (const ZKAVPlayerItemPtr& item : {ZKAVPlayerItem::playerItemWithAsset(asset),
                                           ZKAVPlayerItem::playerItemWithPath(path)}) {
-        auto player = ZKAVPlayer::playerWithPlayerItem(item);
+        auto player = ZKAVPlayer::playerWithPlayerItem(item, false);
         ASSERT_TRUE(TestSupport::waitUntil([&] { return !player->curDisplayingImage().isNull(); }, 15000));
         EXPECT_EQ(player->curDisplayingImage().size(), c.upright) << item->isProbed();
         EXPECT_EQ(player->presentationSize(), QSizeF(c.upright)) << item->isProbed();

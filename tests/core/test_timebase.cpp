@@ -97,8 +97,6 @@ class TimeBase : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite() { FFMpegInit(); }
-    void SetUp() override { ZKAVPlayer::setAudioOutputEnabled(false); }
-    void TearDown() override { ZKAVPlayer::setAudioOutputEnabled(true); }
 };
 
 }  // namespace
@@ -119,7 +117,7 @@ TEST_F(TimeBase, ThePlayerTakesAndReportsTheFilesOwnTimes)
 {
     const LSMediaPtr m = loadedItem(colourTs());
     ASSERT_TRUE(m);
-    auto player = ZKAVPlayer::playerWithPlayerItem(ZKAVPlayerItem::playerItemWithAsset(m));
+    auto player = ZKAVPlayer::playerWithPlayerItem(ZKAVPlayerItem::playerItemWithAsset(m), false);
     player->pause();
     // Pictures at the start, between key frames, and far in.
     for (int k : {0, 37, 149, 251}) {

@@ -553,10 +553,9 @@ LSMediaPtr loadedMedia(const QString& path)
 // the preview with its crop into $TRELVIO_TEST_OUT when that is set.
 TEST(CropOverlayInPlayer, LiesOverThePictureAndFollowsEveryItem)
 {
-    ZKAVPlayer::setAudioOutputEnabled(false);
     LSMediaPlayer::setCropViewFactory(ZKCropVideoPlayerView::factory());
     {
-        LSMediaPlayer wrapper;
+        LSMediaPlayer wrapper(false);
         wrapper.setPlayerMode(1);
         LSMediaPtr wide = loadedMedia(TestMedia::anamorphic());  // 720x576 at 16:9
         wide->rcCroped = QRectF(90, 0, 540, 576);
@@ -609,7 +608,6 @@ TEST(CropOverlayInPlayer, LiesOverThePictureAndFollowsEveryItem)
         EXPECT_EQ(small->eumCropType, CropType16x9);
     }
     LSMediaPlayer::setCropViewFactory({});
-    ZKAVPlayer::setAudioOutputEnabled(true);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // failure alert, unique names, cancel, delete, clear, rename, reordering by
 // drag, file drops, the status line, the panels' hooks, the convert and
 // edit actions, quitting, the saved list and the hand-over of a second launch.
+#include "support/OpenedUrls.h"
 #include "support/FakeFfmpeg.h"
 #include "support/TestWait.h"
 #include "App/AppController.h"
@@ -90,10 +91,6 @@ protected:
             return answer;
         });
         opened.clear();
-        Workspace::setOpenUrlFunction([this](const QUrl& url) {
-            opened << url;
-            return true;
-        });
         UserDefaults& d = UserDefaults::standardUserDefaults();
         for (const QString& key : {AppVideoOutputFolderKey, AppAudioOutputFolderKey, AppDefaultVideoCodecNameKey1,
                                    AppDefaultAudioCodecNameKey1})
@@ -107,7 +104,6 @@ protected:
     {
         window.reset();
         AlertPanel::setResponder({});
-        Workspace::setOpenUrlFunction({});
     }
 
     void load(const QStringList& paths, int index = 0)
@@ -146,7 +142,8 @@ protected:
 
     std::unique_ptr<MainWndController> window;
     QList<AlertRequest> alerts;
-    QList<QUrl> opened;
+    TestSupport::OpenedUrls openedUrls;
+    QList<QUrl>& opened = openedUrls.urls;
     int answer = AlertDefaultReturn;
     QTemporaryDir tmp;
 };

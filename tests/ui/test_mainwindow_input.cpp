@@ -58,8 +58,8 @@ protected:
 
     void SetUp() override
     {
-        ZKAVPlayer::setAudioOutputEnabled(false);
         window = std::make_unique<MainWndController>(nullptr, false);
+        window->services().desktop.soundOutput = false;
         window->show();
         window->activateWindow();
         ASSERT_TRUE(waitFor([this] { return window->isVisible(); }));
@@ -70,7 +70,6 @@ protected:
         window.reset();
         AlertPanel::setResponder({});
         AlertPanel::setPresenter({});
-        ZKAVPlayer::setAudioOutputEnabled(true);
     }
 
     QStringList outNames() const

@@ -1,4 +1,5 @@
 // The other-products window, its carousel, the about window and the web actions.
+#include "support/OpenedUrls.h"
 #include "Online/HIMSliderView.h"
 #include "Online/WebActions.h"
 #include "Online/ZKAboutWndCtl.h"
@@ -25,17 +26,7 @@
 namespace {
 
 // Records every location handed to the desktop instead of opening it.
-struct OpenedURLs {
-    QList<QUrl> urls;
-    OpenedURLs()
-    {
-        Workspace::setOpenUrlFunction([this](const QUrl& url) {
-            urls << url;
-            return true;
-        });
-    }
-    ~OpenedURLs() { Workspace::setOpenUrlFunction({}); }
-};
+using OpenedURLs = TestSupport::OpenedUrls;
 
 class ProductsWindowTest : public ::testing::Test {
 protected:

@@ -44,7 +44,7 @@ std::unique_ptr<ZKAVPlayer> pausedPlayer(const QString& path)
     auto asset = std::make_shared<ZKAVURLAsset>();
     asset->filePath = path;
     asset->loadValuesSynchronously();
-    auto player = ZKAVPlayer::playerWithPlayerItem(ZKAVPlayerItem::playerItemWithAsset(asset));
+    auto player = ZKAVPlayer::playerWithPlayerItem(ZKAVPlayerItem::playerItemWithAsset(asset), false);
     player->pause();
     waitUntil([&] { return !player->isSeeking(); });
     return player;
@@ -61,8 +61,6 @@ QImage rendered(QWidget& view)
 class PlayerViewTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ZKAVPlayer::setAudioOutputEnabled(false); }
-    void TearDown() override { ZKAVPlayer::setAudioOutputEnabled(true); }
 };
 
 TEST_F(PlayerViewTest, PictureKeepsTheDisplayShapeInsideThePaddingAndShowsOnlyTheCrop)
@@ -373,7 +371,7 @@ protected:
 
 TEST_F(MediaPlayerTest, BeforeAnyItemThereIsNothingToShow)
 {
-    LSMediaPlayer wrapper;
+    LSMediaPlayer wrapper(false);
     EXPECT_EQ(wrapper.playerMode(), 0);
     EXPECT_EQ(wrapper.player(), nullptr);
     EXPECT_TRUE(wrapper.curDisplayingImage().isNull());
@@ -389,7 +387,7 @@ TEST_F(MediaPlayerTest, BeforeAnyItemThereIsNothingToShow)
 
 TEST_F(MediaPlayerTest, PreviewShowsOnlyTheCroppedPartWithTheWatermark)
 {
-    LSMediaPlayer wrapper;
+    LSMediaPlayer wrapper(false);
     LSMediaPtr m = loadedMedia(TestMedia::counterClip());  // 320x240
     m->rcCroped = QRectF(10, 20, 100, 50);                   // top-left origin
     m->eumCropType = CropTypeFree;
@@ -433,7 +431,7 @@ TEST_F(MediaPlayerTest, PreviewShowsOnlyTheCroppedPartWithTheWatermark)
 
 TEST_F(MediaPlayerTest, CropModeShowsTheWholeFrameInsetWithTheOverlayOverIt)
 {
-    LSMediaPlayer wrapper;
+    LSMediaPlayer wrapper(false);
     wrapper.setPlayerMode(1);
     LSMediaPtr m = loadedMedia(TestMedia::anamorphic());  // 720x576 at 16:9
     m->rcCroped = QRectF(0, 0, 360, 288);
@@ -486,7 +484,7 @@ TEST_F(MediaPlayerTest, CropModeShowsTheWholeFrameInsetWithTheOverlayOverIt)
 
 TEST_F(MediaPlayerTest, SoundOnlyItemsPlayWithoutCropOrWatermark)
 {
-    LSMediaPlayer wrapper;
+    LSMediaPlayer wrapper(false);
     wrapper.setPlayerMode(1);
     LSMediaPtr video = loadedMedia(TestMedia::counterClip());
     video->rcCroped = QRectF(0, 0, 100, 100);
@@ -512,7 +510,7 @@ TEST_F(MediaPlayerTest, TheWrapperTakesItsViewAlongWhenItGoes)
     Recorder delegate;
     QPointer<LSAVPlayerActionView> view;
     {
-        LSMediaPlayer wrapper;
+        LSMediaPlayer wrapper(false);
         wrapper.flushPlayerWithMedia(loadedMedia(TestMedia::counterClip()));
         wrapper.setActionDelegate(&delegate);
         view = wrapper.playerView();

@@ -1,3 +1,4 @@
+#include "support/OpenedUrls.h"
 #include "Online/ZKConfigManager.h"
 #include "Platform/Bookmarks.h"
 #include "Platform/UserDefaults.h"
@@ -95,13 +96,7 @@ protected:
             store().removeObjectForKey(key);
         store().synchronize();
         ASSERT_TRUE(tmp.isValid());
-        Workspace::setOpenUrlFunction([this](const QUrl& url) {
-            opened.append(url);
-            return true;
-        });
     }
-
-    void TearDown() override { Workspace::setOpenUrlFunction({}); }
 
     QString folder(const QString& name)
     {
@@ -121,7 +116,8 @@ protected:
 
     QTemporaryDir tmp;
     FakeChooser chooser;
-    QList<QUrl> opened;
+    TestSupport::OpenedUrls openedUrls;
+    QList<QUrl>& opened = openedUrls.urls;
 };
 
 TEST_F(Preferences, WindowHasTitleAndPanesInOrder)

@@ -92,8 +92,8 @@ protected:
 
     void SetUp() override
     {
-        ZKAVPlayer::setAudioOutputEnabled(false);
         window = std::make_unique<MainWndController>(nullptr, false);
+        window->services().desktop.soundOutput = false;
         window->show();
         ASSERT_TRUE(waitUntil([this] { return window->isVisible(); }));
     }
@@ -101,7 +101,6 @@ protected:
     void TearDown() override
     {
         window.reset();
-        ZKAVPlayer::setAudioOutputEnabled(true);
     }
 
     ZKAVPlayer* player() const { return window->mediaPlayer() ? window->mediaPlayer()->player() : nullptr; }

@@ -127,8 +127,8 @@ protected:
 
     void SetUp() override
     {
-        ZKAVPlayer::setAudioOutputEnabled(false);
         main = std::make_unique<MainWndController>(nullptr, false);
+        main->services().desktop.soundOutput = false;
         main->resize(900, 600);
     }
 
@@ -136,7 +136,6 @@ protected:
     {
         edit.reset();
         main.reset();
-        ZKAVPlayer::setAudioOutputEnabled(true);
     }
 
     // An item as the loader makes it, with a small H.264 output.

@@ -170,7 +170,7 @@ void MainWndController::playMedia(const LSMediaPtr& media)
     m_pMedia = media;
     const bool created = !m_pMediaPlayer;
     if (created)
-        m_pMediaPlayer = std::make_unique<LSMediaPlayer>();
+        m_pMediaPlayer = std::make_unique<LSMediaPlayer>(services().desktop.soundOutput);
     // The picture carries the watermark the conversion burns in; an item put
     // back from the saved list has its overlay made here, as the job does.
     if (!media->isAudioOnly() && media->resultWaterMarkImg.isNull() && media->hasWaterMark())

@@ -343,7 +343,7 @@ void TCRWndController::flushWithSelIndexOfMedias(int index)
 void TCRWndController::flushPlayerWithMedia(const LSMediaPtr& media)
 {
     if (!m_pMediaPlayer)
-        m_pMediaPlayer = std::make_unique<LSMediaPlayer>();
+        m_pMediaPlayer = std::make_unique<LSMediaPlayer>(services().desktop.soundOutput);
     m_pMediaPlayer->setPlayerMode(1);
 
     m_curMedia = media;
