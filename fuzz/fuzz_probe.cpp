@@ -3,6 +3,7 @@
 // probe ends with a record or a reason, and its numbers are usable.
 #include "Media/LSMedia.h"
 #include "RAZedIruvIvizor/FFmpeg.h"
+#include "RAZedIruvIvizor/ZKUtils.h"
 
 #include <cmath>
 #include <cstdint>
@@ -10,6 +11,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    FFMpegInit();  // the libraries' settings of the programs (a cap on one allocation)
     av_log_set_level(AV_LOG_QUIET);
     return 0;
 }

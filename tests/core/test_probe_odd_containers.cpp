@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <functional>
+#include <sys/resource.h>
 
 namespace {
 
@@ -102,6 +103,30 @@ QString patched(const QString& name, const QString& source, const QByteArray& ma
     return target;
 }
 
+// A file with `bytes` put in just before the first `marker`.
+QString inserted(const QString& name, const QString& source, const QByteArray& marker, const QByteArray& bytes)
+{
+    const QString target = TestMedia::cacheDir() + QLatin1Char('/') + name;
+    QByteArray data = readAll(source);
+    const qsizetype at = data.indexOf(marker);
+    if (at < 0)
+        return {};
+    data.insert(at, bytes);
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return {};
+    out.write(data);
+    return target;
+}
+
+// The process's peak resident size so far, in megabytes.
+double peakResidentMb()
+{
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
 struct OddFile
 {
     const char* what;
@@ -144,6 +169,14 @@ std::vector<OddFile> oddFiles()
                  {"-f", "lavfi", "-i", "sine=sample_rate=8000:duration=1", "-c:a", "pcm_s16le"});
              return patched(QStringLiteral("huge_header.wav"), wav, "data", 4, QByteArray("\xff\xff\xff\xff", 4));
          }},
+        {"a WAV whose tag list claims a 1.8 GB software name", [] {
+             const QString wav = make(QStringLiteral("small.wav"),
+                 {"-f", "lavfi", "-i", "sine=sample_rate=8000:duration=1", "-c:a", "pcm_s16le"});
+             // LIST, its claimed size, INFO, then ISFT with a claimed size of
+             // 0x70000000 bytes and four bytes of it.
+             return inserted(QStringLiteral("huge_tag.wav"), wav, "data",
+                             QByteArray("LIST\xf0\xff\xff\x7f" "INFO" "ISFT\x00\x00\x00\x70" "Lavf", 24));
+         }},
         {"an MP4 whose movie header claims 2^32-1 time units", [] {
              return patched(QStringLiteral("huge_duration.mp4"), TestMedia::videoWithAudio(), "mvhd", 20,
                             QByteArray("\xff\xff\xff\xff", 4));
@@ -181,6 +214,9 @@ TEST_F(OddContainers, EveryFileOfTheCorpusIsProbedWithoutHarm)
         SCOPED_TRACE(odd.what);
         const QString path = odd.make();
         ASSERT_FALSE(path.isEmpty());
+        // What a header claims is never allocated in one piece: the
+        // libraries refuse any single allocation over a limit (FFMpegInit).
+        const double peakBefore = peakResidentMb();
         // From disk, then the same bytes through memory; each says why when
         // it fails, and gives usable numbers when it opens.
         LSMedia fromDisk;
@@ -203,6 +239,7 @@ TEST_F(OddContainers, EveryFileOfTheCorpusIsProbedWithoutHarm)
             EXPECT_EQ(fromBytes.streamCount, fromDisk.streamCount);
             EXPECT_NEAR(fromBytes.duration, fromDisk.duration, 0.05);
         }
+        EXPECT_LT(peakResidentMb() - peakBefore, 700.0) << "probing a small file took that much memory";
     }
 }
 
