@@ -362,9 +362,17 @@ TEST_F(TimeBase, HandleDragsKeepAPausedPreviewPausedAndAPlayingOnePlaying)
         const double before = m->dTrimStart + m->dTrimLength * (c.left ? 0 : 1);
         dragHandle(w.viewSplit(), c.left, c.left ? step : -step);
         EXPECT_NE(m->dTrimStart + m->dTrimLength * (c.left ? 0 : 1), before);
-        // Well past the resume delay.
-        TestSupport::pumpEvents(400);
-        EXPECT_EQ(editPlayer()->playbackState(), c.playing ? 1 : 2);
+        if (c.playing) {
+            // Playing again once the resume delay is over (a checked build
+            // may take longer than the delay to seek and start).
+            EXPECT_TRUE(waitFor([&] {
+                return editPlayer()->playbackState() == 1 && w.playButtonImageName() == "Pause_normal";
+            }));
+        } else {
+            // Well past the resume delay, still paused.
+            TestSupport::pumpEvents(400);
+            EXPECT_EQ(editPlayer()->playbackState(), 2);
+        }
         EXPECT_EQ(w.playButtonImageName(), c.playing ? "Pause_normal" : "Play_normal");
     }
 }
