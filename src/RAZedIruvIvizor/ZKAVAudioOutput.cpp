@@ -7,7 +7,6 @@
 #include <QIODevice>
 #include <QMediaDevices>
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 

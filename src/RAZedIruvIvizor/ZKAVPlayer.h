@@ -92,7 +92,6 @@ public:
     // False: the items opened from now on play without sound, on the wall
     // clock (a player whose owner was told there is no sound to make).
     void setSoundOutputEnabled(bool enabled) { m_soundOutput = enabled; }
-    bool soundOutputEnabled() const { return m_soundOutput; }
 
 signals:
     // A new picture is on screen (emitted on the player's thread).

@@ -86,7 +86,6 @@ public:
     ZKAVPlayer* player() const { return m_player.get(); }
 
 private:
-    bool m_soundOutput = true;
     QRectF bottomLeftCrop() const;
     void dropCropView();
 
@@ -94,6 +93,7 @@ private:
     LSMediaPtr mediaItem;
     QPointer<LSAVPlayerActionView> m_playerView;
     std::unique_ptr<ZKAVPlayer> m_player;
+    bool m_soundOutput = true;
     P_ZKCropVideoView* m_cropView = nullptr;  // lives as m_cropWidget, a child of the view
     QPointer<QWidget> m_cropWidget;
 };

@@ -97,13 +97,9 @@ wait_window() {
   done
   echo "$id"
 }
-# The main window, once the loading sheet (a window of its own, briefly with
-# the program's name as its title while it is made) has gone.
+# The main window is looked up once the loading sheet (a window of its own,
+# briefly with the program's name as its title while it is made) has gone.
 loading_gone() { [ -z "$(window_id '"Loading — ')$(window_id '"Restoring the list — ')" ]; }
-main_window() {
-  wait_seconds 60 loading_gone || fail "the loading sheet stayed"
-  wait_window '"Trelvio 3"'
-}
 launch() {   # launch LOG [files...]
   local log="$1"; shift
   (cd "$clips" && exec "$bin/trelvio" "$@") >"$root/$log" 2>&1 &
@@ -119,7 +115,8 @@ kill9_app() {
 launch app1.log First.mp4 Second.mp4
 list="$XDG_DATA_HOME/trelvio/medialist.json"
 wait_seconds 60 sh -c "grep -qs First.mp4 '$list' && grep -qs Second.mp4 '$list'" || fail "the list was not saved"
-main_id="$(main_window)"
+wait_seconds 60 loading_gone || fail "the loading sheet stayed"
+main_id="$(wait_window '"Trelvio 3"')"
 [ -n "$main_id" ] || fail "the main window did not appear"
 activate_window "$main_id" || fail "the main window could not be given the focus"
 xdotool key ctrl+Return
@@ -187,7 +184,8 @@ grep -q First.mp4 "$list" && grep -q Second.mp4 "$list" || fail "the list lost i
 # 4b. Converting again, then SIGTERM (a logout): the program quits within the
 #     stop grace period, removes the partial outputs, and the next start
 #     offers the conversions again.
-main_id="$(main_window)"
+wait_seconds 60 loading_gone || fail "the loading sheet stayed"
+main_id="$(wait_window '"Trelvio 3"')"
 [ -n "$main_id" ] || fail "the main window is not shown"
 activate_window "$main_id" || fail "the main window could not be given the focus"
 xdotool key ctrl+Return
