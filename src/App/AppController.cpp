@@ -5,8 +5,6 @@
 #include "Online/WebActions.h"
 #include "Common/WindowController/MainWndController.h"
 #include "Common/WindowController/TCRWndController.h"
-#include "Views/LSMediaPlayer.h"
-#include "Views/ZKCropVideoPlayerView.h"
 #include "Platform/UserDefaults.h"
 #include "RAZedIruvIvizor/ZKUtils.h"
 #include "Settings/GlobalResources.h"
@@ -30,8 +28,6 @@ AppController::AppController(QObject* parent) : QObject(parent)
 {
     std::call_once(g_ffmpegInit, [] { FFMpegInit(); });
     g_sharedAppCtl = this;
-    // The edit window's player lays the crop tool over its picture.
-    LSMediaPlayer::setCropViewFactory(ZKCropVideoPlayerView::factory());
     // The edit window opens on the row as a sheet over the main window.
     setEditWindowHook([](MainWndController* main, int row) {
         TCRWndController* edit = TCRWndController::sharedTrimWndCtl(main);

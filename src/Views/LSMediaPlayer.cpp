@@ -3,6 +3,7 @@
 #include "RAZedIruvIvizor/ZKAVPlayer.h"
 #include "RAZedIruvIvizor/ZKAVPlayerItem.h"
 #include "Views/LSAVPlayerActionView.h"
+#include "Views/ZKCropVideoPlayerView.h"
 #include "submodules/SharedSource/Shared/GlobalFun.h"
 
 #include <QWidget>
@@ -11,21 +12,11 @@ namespace {
 
 constexpr double kCropModePadding = 7.0;
 
-ZKCropVideoViewFactory& cropViewFactory()
-{
-    static ZKCropVideoViewFactory factory;
-    return factory;
-}
-
 }  // namespace
 
-void LSMediaPlayer::setCropViewFactory(ZKCropVideoViewFactory factory)
-{
-    cropViewFactory() = std::move(factory);
-}
-
-LSMediaPlayer::LSMediaPlayer(bool soundOutput)
+LSMediaPlayer::LSMediaPlayer(bool soundOutput, ZKCropVideoViewFactory cropViewFactory)
     : m_soundOutput(soundOutput)
+    , m_cropViewFactory(cropViewFactory ? std::move(cropViewFactory) : ZKCropVideoPlayerView::factory())
 {
 }
 
@@ -82,12 +73,12 @@ void LSMediaPlayer::flushPlayerWithMedia(const LSMediaPtr& media)
     }
 
     if (eumPlayMode != 0) {
-        if (!cropView() && cropViewFactory()) {
+        if (!cropView()) {
             const ZKAVTrack* track = media->videoTrack();
             const QSizeF videoSize = track ? QSizeF(track->pixWidth, track->pixHeight)
                                            : QSizeF(media->pixWidth, media->pixHeight);
             const ZKAVRational ratio = track ? track->display_aspect_ratio : media->display_aspect_ratio;
-            m_cropView = cropViewFactory()(view, view->rect(), videoSize, ratio);
+            m_cropView = m_cropViewFactory(view, view->rect(), videoSize, ratio);
             m_cropWidget = m_cropView ? m_cropView->cropWidget() : nullptr;
         }
         if (m_cropWidget)

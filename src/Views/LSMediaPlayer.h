@@ -34,7 +34,9 @@ class LSMediaPlayer
 public:
     // soundOutput false: the items play silently, on the wall clock (the
     // window's services say there is no sound to make, as in tests).
-    explicit LSMediaPlayer(bool soundOutput = true);
+    // cropViewFactory makes the crop overlay of crop mode; none: the crop
+    // tool's own view (ZKCropVideoPlayerView).
+    explicit LSMediaPlayer(bool soundOutput = true, ZKCropVideoViewFactory cropViewFactory = {});
     ~LSMediaPlayer();
 
     LSMediaPlayer(const LSMediaPlayer&) = delete;
@@ -54,8 +56,6 @@ public:
     void setCropRect(const QRectF& rect);
     void setCropDelegate(PlayerViewCropDelegate* delegate);
     P_ZKCropVideoView* cropView() const;
-    // How crop overlays are made; none leaves crop mode without an overlay.
-    static void setCropViewFactory(ZKCropVideoViewFactory factory);
 
     void setActionDelegate(P_ZKPlayerViewAction* delegate);
     void setWaterMarkImage(const QImage& image);
@@ -94,6 +94,7 @@ private:
     QPointer<LSAVPlayerActionView> m_playerView;
     std::unique_ptr<ZKAVPlayer> m_player;
     bool m_soundOutput = true;
+    ZKCropVideoViewFactory m_cropViewFactory;
     P_ZKCropVideoView* m_cropView = nullptr;  // lives as m_cropWidget, a child of the view
     QPointer<QWidget> m_cropWidget;
 };

@@ -22,7 +22,7 @@ public:
 
 // What the player wrapper needs from the crop overlay that lies over its
 // view in the edit window. The crop tool's view implements it; the wrapper
-// creates it through LSMediaPlayer::setCropViewFactory.
+// creates it through the factory it was made with (tests give fakes).
 class P_ZKCropVideoView
 {
 public:

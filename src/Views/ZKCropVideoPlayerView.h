@@ -39,7 +39,7 @@ public:
     ZKCropVideoPlayerView(QWidget* parent, const QRect& frame, const QSizeF& videoSize, ZKAVRational ratio);
     ~ZKCropVideoPlayerView() override;
 
-    // Makes one over the player view for LSMediaPlayer::setCropViewFactory.
+    // Makes one over the player view: LSMediaPlayer's crop overlays.
     static ZKCropVideoViewFactory factory();
 
     // P_ZKCropVideoView

@@ -101,7 +101,6 @@ protected:
     {
         UserDefaults::standardUserDefaults().removeObjectForKey(AppCopyFittingStreamsKey);
         UserDefaults::standardUserDefaults().removeObjectForKey(ZKPreferencesWndCtl::lastPaneKey());
-        LSMediaPlayer::setCropViewFactory(ZKCropVideoPlayerView::factory());
         AlertPanel::setResponder([this](const AlertRequest& r) {
             alerts << r.title + QStringLiteral(" | ") + r.message;
             return int(AlertDefaultReturn);
@@ -115,7 +114,6 @@ protected:
         edit.reset();
         main.reset();
         AlertPanel::setResponder({});
-        LSMediaPlayer::setCropViewFactory({});
         UserDefaults::standardUserDefaults().removeObjectForKey(AppCopyFittingStreamsKey);
     }
 

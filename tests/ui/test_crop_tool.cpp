@@ -553,7 +553,6 @@ LSMediaPtr loadedMedia(const QString& path)
 // the preview with its crop into $TRELVIO_TEST_OUT when that is set.
 TEST(CropOverlayInPlayer, LiesOverThePictureAndFollowsEveryItem)
 {
-    LSMediaPlayer::setCropViewFactory(ZKCropVideoPlayerView::factory());
     {
         LSMediaPlayer wrapper(false);
         wrapper.setPlayerMode(1);
@@ -607,7 +606,6 @@ TEST(CropOverlayInPlayer, LiesOverThePictureAndFollowsEveryItem)
         EXPECT_EQ(delegate.reports.back(), QRectF(0, 30, 320, 180));
         EXPECT_EQ(small->eumCropType, CropType16x9);
     }
-    LSMediaPlayer::setCropViewFactory({});
 }
 
 }  // namespace

@@ -135,7 +135,6 @@ protected:
 
     void SetUp() override
     {
-        LSMediaPlayer::setCropViewFactory(ZKCropVideoPlayerView::factory());
         AlertPanel::setResponder([this](const AlertRequest& r) {
             alerts << r.title;
             return int(AlertDefaultReturn);
@@ -151,7 +150,6 @@ protected:
         ctl.reset();
         main.reset();
         AlertPanel::setResponder({});
-        LSMediaPlayer::setCropViewFactory({});
     }
 
     // The window opened on row, paused so that the cursor stays where a test puts it.

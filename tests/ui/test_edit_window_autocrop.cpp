@@ -67,7 +67,6 @@ protected:
 
     void SetUp() override
     {
-        LSMediaPlayer::setCropViewFactory(ZKCropVideoPlayerView::factory());
         AlertPanel::setResponder([this](const AlertRequest& r) {
             alerts << r.title + QStringLiteral(" | ") + r.message;
             return int(AlertDefaultReturn);
@@ -81,7 +80,6 @@ protected:
         ctl.reset();
         main.reset();
         AlertPanel::setResponder({});
-        LSMediaPlayer::setCropViewFactory({});
     }
 
     TCRWndController& open(const QList<LSMediaPtr>& medias, int row = 0)

@@ -96,7 +96,6 @@ TEST(PictureEditWindow, TheDeinterlaceChoiceIsSetWithInputEventsAndStoredOnTheIt
 {
     FFMpegInit();
     GlobalResources::prepareGlobalRes();
-    LSMediaPlayer::setCropViewFactory(ZKCropVideoPlayerView::factory());
     AlertPanel::setResponder([](const AlertRequest&) { return int(AlertDefaultReturn); });
     const QString clip = TestMedia::make(QStringLiteral("interlaced-tt-720x576.mp4"),
         { "-f", "lavfi", "-i", "testsrc2=size=720x576:rate=50:duration=2", "-vf", "interlace=scan=tff", "-c:v",
@@ -145,7 +144,6 @@ TEST(PictureEditWindow, TheDeinterlaceChoiceIsSetWithInputEventsAndStoredOnTheIt
         ctl->doneDown();
         ctl.reset();
     }
-    LSMediaPlayer::setCropViewFactory({});
     AlertPanel::setResponder({});
 }
 

@@ -347,22 +347,17 @@ public:
 class MediaPlayerTest : public PlayerViewTest
 {
 protected:
-    void SetUp() override
+    // The crop overlays of the fixture's players: fakes that record what
+    // the player asks of them.
+    ZKCropVideoViewFactory fakeCropViews()
     {
-        PlayerViewTest::SetUp();
-        LSMediaPlayer::setCropViewFactory(
-            [this](QWidget* parent, const QRect& frame, const QSizeF& size, ZKAVRational ratio) {
-                ++made;
-                auto* v = new FakeCropView(parent, size, ratio);
-                v->setGeometry(frame);
-                last = v;
-                return v;
-            });
-    }
-    void TearDown() override
-    {
-        LSMediaPlayer::setCropViewFactory({});
-        PlayerViewTest::TearDown();
+        return [this](QWidget* parent, const QRect& frame, const QSizeF& size, ZKAVRational ratio) {
+            ++made;
+            auto* v = new FakeCropView(parent, size, ratio);
+            v->setGeometry(frame);
+            last = v;
+            return v;
+        };
     }
 
     int made = 0;
@@ -371,7 +366,7 @@ protected:
 
 TEST_F(MediaPlayerTest, BeforeAnyItemThereIsNothingToShow)
 {
-    LSMediaPlayer wrapper(false);
+    LSMediaPlayer wrapper(false, fakeCropViews());
     EXPECT_EQ(wrapper.playerMode(), 0);
     EXPECT_EQ(wrapper.player(), nullptr);
     EXPECT_TRUE(wrapper.curDisplayingImage().isNull());
@@ -387,7 +382,7 @@ TEST_F(MediaPlayerTest, BeforeAnyItemThereIsNothingToShow)
 
 TEST_F(MediaPlayerTest, PreviewShowsOnlyTheCroppedPartWithTheWatermark)
 {
-    LSMediaPlayer wrapper(false);
+    LSMediaPlayer wrapper(false, fakeCropViews());
     LSMediaPtr m = loadedMedia(TestMedia::counterClip());  // 320x240
     m->rcCroped = QRectF(10, 20, 100, 50);                   // top-left origin
     m->eumCropType = CropTypeFree;
@@ -431,7 +426,7 @@ TEST_F(MediaPlayerTest, PreviewShowsOnlyTheCroppedPartWithTheWatermark)
 
 TEST_F(MediaPlayerTest, CropModeShowsTheWholeFrameInsetWithTheOverlayOverIt)
 {
-    LSMediaPlayer wrapper(false);
+    LSMediaPlayer wrapper(false, fakeCropViews());
     wrapper.setPlayerMode(1);
     LSMediaPtr m = loadedMedia(TestMedia::anamorphic());  // 720x576 at 16:9
     m->rcCroped = QRectF(0, 0, 360, 288);
@@ -484,7 +479,7 @@ TEST_F(MediaPlayerTest, CropModeShowsTheWholeFrameInsetWithTheOverlayOverIt)
 
 TEST_F(MediaPlayerTest, SoundOnlyItemsPlayWithoutCropOrWatermark)
 {
-    LSMediaPlayer wrapper(false);
+    LSMediaPlayer wrapper(false, fakeCropViews());
     wrapper.setPlayerMode(1);
     LSMediaPtr video = loadedMedia(TestMedia::counterClip());
     video->rcCroped = QRectF(0, 0, 100, 100);
@@ -510,7 +505,7 @@ TEST_F(MediaPlayerTest, TheWrapperTakesItsViewAlongWhenItGoes)
     Recorder delegate;
     QPointer<LSAVPlayerActionView> view;
     {
-        LSMediaPlayer wrapper(false);
+        LSMediaPlayer wrapper(false, fakeCropViews());
         wrapper.flushPlayerWithMedia(loadedMedia(TestMedia::counterClip()));
         wrapper.setActionDelegate(&delegate);
         view = wrapper.playerView();
