@@ -18,6 +18,7 @@
 #include "Views/MainTableView.h"
 #include "Views/ZKCropVideoPlayerView.h"
 #include "Views/ZKTableCellView.h"
+#include "support/AlertAnswers.h"
 #include "support/TestMedia.h"
 #include "support/TestWait.h"
 
@@ -36,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <ostream>
 
 static void PrintTo(const QString& s, std::ostream* os)
@@ -102,7 +104,7 @@ protected:
         UserDefaults::standardUserDefaults().removeObjectForKey(AppCopyFittingStreamsKey);
         UserDefaults::standardUserDefaults().removeObjectForKey(ZKPreferencesWndCtl::lastPaneKey());
         LSMediaPlayer::setCropViewFactory(ZKCropVideoPlayerView::factory());
-        AlertPanel::setResponder([this](const AlertRequest& r) {
+        answers.emplace([this](const AlertRequest& r) {
             alerts << r.title + QStringLiteral(" | ") + r.message;
             return int(AlertDefaultReturn);
         });
@@ -114,7 +116,7 @@ protected:
     {
         edit.reset();
         main.reset();
-        AlertPanel::setResponder({});
+        answers.reset();
         LSMediaPlayer::setCropViewFactory({});
         UserDefaults::standardUserDefaults().removeObjectForKey(AppCopyFittingStreamsKey);
     }
@@ -133,6 +135,7 @@ protected:
     std::unique_ptr<MainWndController> main;
     std::unique_ptr<TCRWndController> edit;
     QStringList alerts;
+    std::optional<TestSupport::AlertAnswers> answers;
 };
 
 } // namespace

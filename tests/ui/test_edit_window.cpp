@@ -3,6 +3,7 @@
 // previous, the position timer under a modal panel, the crop delegate, the
 // watermark controls and their stored settings, audio-only items, and one
 // whole edit from the window to the converted file.
+#include "support/AlertAnswers.h"
 #include "support/TestWait.h"
 #include "App/AppController.h"
 #include "Common/WindowController/MainWndController.h"
@@ -47,6 +48,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <ostream>
 
 static void PrintTo(const QString& s, std::ostream* os)
@@ -136,7 +138,7 @@ protected:
     void SetUp() override
     {
         LSMediaPlayer::setCropViewFactory(ZKCropVideoPlayerView::factory());
-        AlertPanel::setResponder([this](const AlertRequest& r) {
+        answers.emplace([this](const AlertRequest& r) {
             alerts << r.title;
             return int(AlertDefaultReturn);
         });
@@ -150,7 +152,7 @@ protected:
     {
         ctl.reset();
         main.reset();
-        AlertPanel::setResponder({});
+        answers.reset();
         LSMediaPlayer::setCropViewFactory({});
     }
 
@@ -176,6 +178,7 @@ protected:
     std::unique_ptr<MainWndController> main;
     std::unique_ptr<TCRWndController> ctl;
     QStringList alerts;
+    std::optional<TestSupport::AlertAnswers> answers;
     int64_t m_clock = 0;
 };
 
