@@ -9,7 +9,6 @@
 // where ratio is our items per second over the reference's, and the memory
 // is the process's peak resident size (VmHWM) with the 500 items loaded.
 #include "Common/WindowController/MainWndController.h"
-#include "Platform/AlertPanel.h"
 #include "RAZedIruvIvizor/ZKUtils.h"
 #include "submodules/SharedSource/Shared/GlobalFun.h"
 
@@ -115,10 +114,8 @@ int main(int argc, char** argv)
     qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
     QApplication app(argc, argv);
     FFMpegInit();
-    AlertPanel::setResponder([](const AlertRequest& r) {
-        std::fprintf(stderr, "# alert: %s %s\n", qPrintable(r.title), qPrintable(r.message));
-        return int(AlertDefaultReturn);
-    });
+    // No alert presenter: an alert is written to the standard error stream
+    // and answered with its default button.
 
     const QString dir = QDir::tempPath() + QStringLiteral("/trelvio-bench-load-v1");
     QDir().mkpath(dir);

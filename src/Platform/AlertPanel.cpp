@@ -9,7 +9,6 @@ namespace {
 
 QMutex g_mutex;
 AlertPanel::Handler g_presenter;
-AlertPanel::Handler g_responder;
 AlertPanel::OpenHandler g_openPresenter;
 
 // An open alert with nobody to show it to: it keeps its message, and is
@@ -37,7 +36,7 @@ int AlertPanel::runModal(const AlertRequest& request)
     Handler handler;
     {
         QMutexLocker lock(&g_mutex);
-        handler = g_responder ? g_responder : g_presenter;
+        handler = g_presenter;
     }
     if (handler)
         return handler(request);
@@ -86,16 +85,4 @@ bool AlertPanel::hasPresenter()
 {
     QMutexLocker lock(&g_mutex);
     return bool(g_presenter);
-}
-
-void AlertPanel::setResponder(Handler responder)
-{
-    QMutexLocker lock(&g_mutex);
-    g_responder = std::move(responder);
-}
-
-bool AlertPanel::hasResponder()
-{
-    QMutexLocker lock(&g_mutex);
-    return bool(g_responder);
 }

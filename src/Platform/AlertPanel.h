@@ -51,28 +51,27 @@ signals:
     void answered(int response);
 };
 
-// Modal alerts behind one call, and the non-modal alerts of AlertPanel::open. The interface layer installs the presenter
-// that shows real panels; a responder, when one is set, answers instead of
-// the presenter (tests and scripted runs answer alerts without a person).
+// Modal alerts behind one call, and the non-modal alerts of AlertPanel::open.
+// The interface layer installs the presenters that show real panels (tests
+// install the same ones and answer the panels with input events).
 // Call from the interface thread.
 class AlertPanel
 {
 public:
     using Handler = std::function<int(const AlertRequest&)>;
 
-    // Shows the alert and returns the answer. Without a responder and a
-    // presenter the alert is written to the standard error stream and
-    // answered with the default button.
+    // Shows the alert and returns the answer. Without a presenter the alert
+    // is written to the standard error stream and answered with the default
+    // button.
     static int runModal(const AlertRequest& request);
 
     // Convenience: an alert with a title, a message and one "OK" button.
     static void runInformational(const QString& title, const QString& message, QObject* window = nullptr);
 
     // Shows an alert without waiting for its answer: the non-modal form of
-    // runModal, for an alert that lets the program go on. A responder does
-    // not answer it (nothing waits on it); the open presenter shows it.
-    // Without one it is written to the standard error stream and stays up,
-    // unanswered, until it is dismissed.
+    // runModal, for an alert that lets the program go on; the open presenter
+    // shows it. Without one it is written to the standard error stream and
+    // stays up, unanswered, until it is dismissed.
     using OpenHandler = std::function<OpenAlert*(const AlertRequest&)>;
     static OpenAlert* open(const AlertRequest& request);
 
@@ -80,7 +79,4 @@ public:
     // An empty handler removes the open presenter.
     static void setOpenPresenter(OpenHandler presenter);
     static bool hasPresenter();
-    // An empty handler removes the responder.
-    static void setResponder(Handler responder);
-    static bool hasResponder();
 };

@@ -1,5 +1,6 @@
 // Bad input loaded into the main window: awkward file names, files that are
 // not media among good ones, and a large folder tree with a link loop.
+#include "support/AlertAnswers.h"
 #include "support/TestWait.h"
 #include "Common/WindowController/MainWndController.h"
 #include "Platform/AlertPanel.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,7 +65,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(tmp.isValid());
-        AlertPanel::setResponder([this](const AlertRequest& r) {
+        answers.emplace([this](const AlertRequest& r) {
             alerts << r;
             return int(AlertDefaultReturn);
         });
@@ -81,7 +83,7 @@ protected:
     {
         releasePipes();
         window.reset();
-        AlertPanel::setResponder({});
+        answers.reset();
         // Names that are not text are beyond the temporary folder's clean-up.
         for (const QByteArray& raw : rawNames)
             ::unlink(raw.constData());
@@ -138,6 +140,7 @@ protected:
     QString clip;
     std::unique_ptr<MainWndController> window;
     QList<AlertRequest> alerts;
+    std::optional<TestSupport::AlertAnswers> answers;
     QStringList pipes;
     QList<QByteArray> rawNames;
 };

@@ -1,9 +1,9 @@
 // The conversion queue window driving real runs of short generated clips,
 // with the end-of-run services on a private bus with fakes.
+#include "support/AlertAnswers.h"
 #include "support/FakeFfmpeg.h"
 #include "Platform/AlertPanel.h"
 #include "support/TestWait.h"
-#include "App/AlertPresenter.h"
 #include "Common/WindowController/ConvertWndCtl.h"
 #include "Convert/ConvertOperation.h"
 #include "Media/LSMedia.h"
@@ -36,6 +36,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sys/stat.h>
 
 namespace {
@@ -123,15 +124,10 @@ protected:
             return true;
         };
         t.desktop.powerWarningMs = powerWarningMs;
-        // The power warning is shown as the program shows it (it is not
-        // answered by the responder: nothing waits for it).
-        installWidgetOpenAlertPresenter();
-        AlertPanel::setResponder([this](const AlertRequest& r) {
-            QStringList buttons;
-            for (const QString& b : { r.defaultButton, r.alternateButton, r.otherButton })
-                if (!b.isEmpty())
-                    buttons << b;
-            alerts.push_back({ r.title, r.message, buttons });
+        // The power warning is shown as the program shows it (an open
+        // alert: nothing waits for it, the answers leave it to the test).
+        answers.emplace([this](const AlertRequest& r) {
+            alerts.push_back({ r.title, r.message, TestSupport::AlertAnswers::buttons(r) });
             return int(alertAnswer == 0 ? AlertDefaultReturn : AlertAlternateReturn);
         });
 
@@ -145,8 +141,7 @@ protected:
     {
         delete ctl;
         mainWindow.reset();
-        AlertPanel::setResponder({});
-        AlertPanel::setOpenPresenter({});
+        answers.reset();
         if (feeder.state() != QProcess::NotRunning) {
             feeder.kill();
             feeder.waitForFinished();
@@ -226,6 +221,7 @@ protected:
     QDBusConnection client { QString() };
     QStringList opened;
     std::vector<Alert> alerts;
+    std::optional<TestSupport::AlertAnswers> answers;
     int alertAnswer = 0;
     int powerWarningMs = 400;
     std::unique_ptr<QWidget> mainWindow;

@@ -18,6 +18,7 @@
 #include "Views/MainTableView.h"
 #include "Views/ZKCropVideoPlayerView.h"
 #include "Views/ZKTableCellView.h"
+#include "support/AlertAnswers.h"
 #include "support/TestMedia.h"
 #include "support/TestWait.h"
 
@@ -36,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <ostream>
 
 static void PrintTo(const QString& s, std::ostream* os)
@@ -101,7 +103,7 @@ protected:
     {
         UserDefaults::standardUserDefaults().removeObjectForKey(AppCopyFittingStreamsKey);
         UserDefaults::standardUserDefaults().removeObjectForKey(ZKPreferencesWndCtl::lastPaneKey());
-        AlertPanel::setResponder([this](const AlertRequest& r) {
+        answers.emplace([this](const AlertRequest& r) {
             alerts << r.title + QStringLiteral(" | ") + r.message;
             return int(AlertDefaultReturn);
         });
@@ -113,7 +115,7 @@ protected:
     {
         edit.reset();
         main.reset();
-        AlertPanel::setResponder({});
+        answers.reset();
         UserDefaults::standardUserDefaults().removeObjectForKey(AppCopyFittingStreamsKey);
     }
 
@@ -131,6 +133,7 @@ protected:
     std::unique_ptr<MainWndController> main;
     std::unique_ptr<TCRWndController> edit;
     QStringList alerts;
+    std::optional<TestSupport::AlertAnswers> answers;
 };
 
 } // namespace

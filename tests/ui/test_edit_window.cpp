@@ -3,6 +3,7 @@
 // previous, the position timer under a modal panel, the crop delegate, the
 // watermark controls and their stored settings, audio-only items, and one
 // whole edit from the window to the converted file.
+#include "support/AlertAnswers.h"
 #include "support/TestWait.h"
 #include "App/AppController.h"
 #include "Common/WindowController/MainWndController.h"
@@ -47,6 +48,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <ostream>
 
 static void PrintTo(const QString& s, std::ostream* os)
@@ -135,7 +137,7 @@ protected:
 
     void SetUp() override
     {
-        AlertPanel::setResponder([this](const AlertRequest& r) {
+        answers.emplace([this](const AlertRequest& r) {
             alerts << r.title;
             return int(AlertDefaultReturn);
         });
@@ -149,7 +151,7 @@ protected:
     {
         ctl.reset();
         main.reset();
-        AlertPanel::setResponder({});
+        answers.reset();
     }
 
     // The window opened on row, paused so that the cursor stays where a test puts it.
@@ -174,6 +176,7 @@ protected:
     std::unique_ptr<MainWndController> main;
     std::unique_ptr<TCRWndController> ctl;
     QStringList alerts;
+    std::optional<TestSupport::AlertAnswers> answers;
     int64_t m_clock = 0;
 };
 

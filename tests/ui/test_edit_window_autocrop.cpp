@@ -12,6 +12,7 @@
 #include "Views/LSMediaPlayer.h"
 #include "Views/XeeCropTool.h"
 #include "Views/ZKCropVideoPlayerView.h"
+#include "support/AlertAnswers.h"
 #include "support/BarsMedia.h"
 #include "support/FakeFfmpeg.h"
 #include "support/TestMedia.h"
@@ -31,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 
 static void PrintTo(const QRectF& r, std::ostream* os)
@@ -67,7 +69,7 @@ protected:
 
     void SetUp() override
     {
-        AlertPanel::setResponder([this](const AlertRequest& r) {
+        answers.emplace([this](const AlertRequest& r) {
             alerts << r.title + QStringLiteral(" | ") + r.message;
             return int(AlertDefaultReturn);
         });
@@ -79,7 +81,7 @@ protected:
     {
         ctl.reset();
         main.reset();
-        AlertPanel::setResponder({});
+        answers.reset();
     }
 
     TCRWndController& open(const QList<LSMediaPtr>& medias, int row = 0)
@@ -108,6 +110,7 @@ protected:
     std::unique_ptr<MainWndController> main;
     std::unique_ptr<TCRWndController> ctl;
     QStringList alerts;
+    std::optional<TestSupport::AlertAnswers> answers;
 };
 
 TEST_F(EditWindowAutoCrop, DetectCropsAwayTheBarsAndTheOverlayShowsTheCrop)

@@ -14,6 +14,7 @@
 #include "Views/MainTableView.h"
 #include "Views/ZKFmtSettingsViewCtl+Sheet.h"
 #include "Views/ZKTableCellView.h"
+#include "support/AlertAnswers.h"
 #include "support/TestMedia.h"
 #include "support/TestWait.h"
 
@@ -30,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,11 +74,11 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(Translations::install({ QStringLiteral("de-DE") }), QLatin1String("de"));
-        AlertPanel::setResponder([](const AlertRequest&) { return int(AlertDefaultReturn); });
+        answers.emplace();
     }
     void TearDown() override
     {
-        AlertPanel::setResponder({});
+        answers.reset();
         Translations::uninstall();
     }
 
@@ -92,6 +94,8 @@ protected:
             ADD_FAILURE() << name << ": " << text;
         window->hide();
     }
+
+    std::optional<TestSupport::AlertAnswers> answers;
 };
 
 }  // namespace
@@ -149,7 +153,7 @@ TEST(GermanLayoutCheck, FindsATextWiderThanItsWidget)
 TEST(MainWindowMinimumSize, InEnglishAndGermanNoTextIsCutAndNoControlIsSqueezed)
 {
     FFMpegInit();
-    AlertPanel::setResponder([](const AlertRequest&) { return int(AlertDefaultReturn); });
+    const TestSupport::AlertAnswers answers;
     for (const char* language : { "en-US", "de-DE" }) {
         SCOPED_TRACE(language);
         Translations::install({ QString::fromLatin1(language) });
@@ -208,5 +212,4 @@ TEST(MainWindowMinimumSize, InEnglishAndGermanNoTextIsCutAndNoControlIsSqueezed)
         }
         Translations::uninstall();
     }
-    AlertPanel::setResponder({});
 }

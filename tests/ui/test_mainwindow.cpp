@@ -2,6 +2,7 @@
 // failure alert, unique names, cancel, delete, clear, rename, reordering by
 // drag, file drops, the status line, the panels' hooks, the convert and
 // edit actions, quitting, the saved list and the hand-over of a second launch.
+#include "support/AlertAnswers.h"
 #include "support/OpenedUrls.h"
 #include "support/FakeFfmpeg.h"
 #include "support/TestWait.h"
@@ -51,6 +52,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 
 namespace {
@@ -86,7 +88,7 @@ protected:
     void SetUp() override
     {
         alerts.clear();
-        AlertPanel::setResponder([this](const AlertRequest& r) {
+        answers.emplace([this](const AlertRequest& r) {
             alerts << r;
             return answer;
         });
@@ -103,7 +105,7 @@ protected:
     void TearDown() override
     {
         window.reset();
-        AlertPanel::setResponder({});
+        answers.reset();
     }
 
     void load(const QStringList& paths, int index = 0)
@@ -142,6 +144,7 @@ protected:
 
     std::unique_ptr<MainWndController> window;
     QList<AlertRequest> alerts;
+    std::optional<TestSupport::AlertAnswers> answers;
     TestSupport::OpenedUrls openedUrls;
     QList<QUrl>& opened = openedUrls.urls;
     int answer = AlertDefaultReturn;

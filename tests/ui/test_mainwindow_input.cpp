@@ -2,7 +2,6 @@
 // (F2, a double click on the name, Return, Esc), Clear List and its question
 // answered in the real message box, and the snapshot button that follows
 // what the preview shows.
-#include "App/AlertPresenter.h"
 #include "Common/WindowController/MainWndController.h"
 #include "Platform/AlertPanel.h"
 #include "RAZedIruvIvizor/ZKAVPlayer.h"
@@ -10,15 +9,13 @@
 #include "Views/MainTableView.h"
 #include "Views/ZKPlayerCtlWnd.h"
 #include "Views/ZKTableCellView.h"
+#include "support/AlertAnswers.h"
 #include "support/TestMedia.h"
 #include "support/TestWait.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -68,8 +65,6 @@ protected:
     void TearDown() override
     {
         window.reset();
-        AlertPanel::setResponder({});
-        AlertPanel::setPresenter({});
     }
 
     QStringList outNames() const
@@ -177,43 +172,31 @@ TEST_F(MainWindowInput, DoubleClickOnTheNameEditsItAndEscLeavesTheNameAlone)
 
 TEST_F(MainWindowInput, ClearListAsksFirstAndKeepsTheListOnCancel)
 {
-    installWidgetAlertPresenter();
     window->setAryMedias({fakeItem(QStringLiteral("a")), fakeItem(QStringLiteral("b")), fakeItem(QStringLiteral("c"))});
     QToolButton* clear = window->segmentButton(2);
     ASSERT_TRUE(clear->isEnabled());
 
-    // Answers the question in the message box by clicking one of its buttons.
+    // Answers the question in the message box by clicking the button that says `pick`.
     QString asked;
-    auto answerWith = [&asked](const QString& buttonText) {
-        auto* poll = new QTimer;
-        poll->setInterval(20);
-        QObject::connect(poll, &QTimer::timeout, poll, [poll, buttonText, &asked] {
-            QMessageBox* box = nullptr;
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
-                    box = b;
-            if (!box)
-                return;
-            asked = box->text();
-            for (QAbstractButton* b : box->buttons())
-                if (b->text() == buttonText) {
-                    poll->stop();
-                    poll->deleteLater();
-                    QTest::mouseClick(b, Qt::LeftButton);
-                    return;
-                }
-        });
-        poll->start();
-    };
+    QString pick;
+    TestSupport::AlertAnswers answers([&](const AlertRequest& r) {
+        asked = r.title;
+        if (r.alternateButton == pick)
+            return int(AlertAlternateReturn);
+        if (r.otherButton == pick)
+            return int(AlertOtherReturn);
+        EXPECT_EQ(r.defaultButton, pick);
+        return int(AlertDefaultReturn);
+    });
 
-    answerWith(QStringLiteral("Cancel"));
+    pick = QStringLiteral("Cancel");
     QTest::mouseClick(clear, Qt::LeftButton);
     ASSERT_TRUE(waitFor([&asked] { return !asked.isEmpty() && QApplication::activeModalWidget() == nullptr; }));
     EXPECT_EQ(asked, QStringLiteral("Clear the list?"));
     EXPECT_EQ(window->mediasCount(), 3);
 
     asked.clear();
-    answerWith(QStringLiteral("Clear List"));
+    pick = QStringLiteral("Clear List");
     QTest::mouseClick(clear, Qt::LeftButton);
     ASSERT_TRUE(waitFor([this] { return window->mediasCount() == 0; }));
     EXPECT_EQ(asked, QStringLiteral("Clear the list?"));

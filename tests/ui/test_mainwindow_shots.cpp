@@ -3,6 +3,7 @@
 #include "Common/WindowController/MainWndController.h"
 #include "Platform/AlertPanel.h"
 #include "RAZedIruvIvizor/ZKUtils.h"
+#include "support/AlertAnswers.h"
 #include "support/TestWait.h"
 #include "support/TestMedia.h"
 
@@ -40,7 +41,7 @@ TEST(MainWindowShots, GrabWhenAsked)
     if (folder.isEmpty())
         GTEST_SKIP() << "set TRELVIO_MAINWINDOW_SHOTS to a folder to get the pictures";
     FFMpegInit();
-    AlertPanel::setResponder([](const AlertRequest&) { return int(AlertDefaultReturn); });
+    const TestSupport::AlertAnswers answers;
     const QPalette saved = QApplication::palette();
     for (const bool dark : {false, true}) {
         QApplication::setPalette(dark ? darkPalette() : QApplication::style()->standardPalette());
@@ -62,5 +63,4 @@ TEST(MainWindowShots, GrabWhenAsked)
         EXPECT_TRUE(window.grab().save(QDir(folder).filePath(QStringLiteral("mainwindow-list") + suffix)));
     }
     QApplication::setPalette(saved);
-    AlertPanel::setResponder({});
 }

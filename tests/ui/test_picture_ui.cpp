@@ -1,6 +1,7 @@
 // Picture settings driven as a user would: "Same as source" in the settings
 // panel's resolution and frame-rate lists, the edit window's deinterlace
 // choice, and the "Never enlarge the picture" preference.
+#include "support/AlertAnswers.h"
 #include "support/ComboInput.h"
 #include "support/TestWait.h"
 #include "Common/WindowController/MainWndController.h"
@@ -96,7 +97,7 @@ TEST(PictureEditWindow, TheDeinterlaceChoiceIsSetWithInputEventsAndStoredOnTheIt
 {
     FFMpegInit();
     GlobalResources::prepareGlobalRes();
-    AlertPanel::setResponder([](const AlertRequest&) { return int(AlertDefaultReturn); });
+    const TestSupport::AlertAnswers answers;
     const QString clip = TestMedia::make(QStringLiteral("interlaced-tt-720x576.mp4"),
         { "-f", "lavfi", "-i", "testsrc2=size=720x576:rate=50:duration=2", "-vf", "interlace=scan=tff", "-c:v",
             "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-flags", "+ildct+ilme", "-x264opts", "tff=1",
@@ -144,7 +145,6 @@ TEST(PictureEditWindow, TheDeinterlaceChoiceIsSetWithInputEventsAndStoredOnTheIt
         ctl->doneDown();
         ctl.reset();
     }
-    AlertPanel::setResponder({});
 }
 
 TEST(PicturePreferences, NeverEnlargeIsAClickAwayAndOffByDefault)

@@ -11,6 +11,7 @@
 #include "RAZedIruvIvizor/ZKUtils.h"
 #include "Settings/SettingsKeys.h"
 #include "Views/ZKTableCellView.h"
+#include "support/AlertAnswers.h"
 #include "support/FakeFfmpeg.h"
 #include "support/TestMedia.h"
 #include "support/TestWait.h"
@@ -26,6 +27,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -49,7 +52,7 @@ protected:
 
     void SetUp() override
     {
-        AlertPanel::setResponder([this](const AlertRequest& r) {
+        answers.emplace([this](const AlertRequest& r) {
             alerts << r;
             return AlertDefaultReturn;
         });
@@ -64,7 +67,7 @@ protected:
     void TearDown() override
     {
         window.reset();
-        AlertPanel::setResponder({});
+        answers.reset();
     }
 
     // A new main window (as at a new start) that restores the saved list.
@@ -99,6 +102,7 @@ protected:
     QString store;
     std::unique_ptr<MainWndController> window;
     QList<AlertRequest> alerts;
+    std::optional<TestSupport::AlertAnswers> answers;
 };
 
 TEST_F(SavedListFaults, ItemsOnAFolderThatGoesAwayStayGreyedAreNotConvertedAndComeBack)

@@ -9,6 +9,7 @@
 #include "Views/ZKFmtSettingsViewCtl+Sheet.h"
 #include "Views/ZKFmtSettingsViewCtl.h"
 #include "Views/ZKFormatDescriptionCell.h"
+#include "support/AlertAnswers.h"
 #include "support/TestMedia.h"
 
 #include <QAbstractItemView>
@@ -30,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -175,7 +177,7 @@ class SettingsPanel : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        AlertPanel::setResponder([this](const AlertRequest& r) {
+        answers.emplace([this](const AlertRequest& r) {
             alerts.push_back({ r.title, r.message, r.defaultButton });
             return int(AlertDefaultReturn);
         });
@@ -183,9 +185,10 @@ protected:
         panel->setDelegate(&delegate);
         QObject::connect(panel.get(), &ZKFmtSettingsViewCtl::settingsDidChanged, [this] { ++signals_; });
     }
-    void TearDown() override { AlertPanel::setResponder({}); }
+    void TearDown() override { answers.reset(); }
 
     std::vector<Alert> alerts;
+    std::optional<TestSupport::AlertAnswers> answers;
     CountingDelegate delegate;
     int signals_ = 0;
     std::unique_ptr<ZKFmtSettingsViewCtl> panel;
@@ -771,7 +774,7 @@ class SettingsSheet : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        AlertPanel::setResponder([this](const AlertRequest& r) {
+        answers.emplace([this](const AlertRequest& r) {
             alerts.push_back({ r.title, r.message, r.defaultButton });
             return int(AlertDefaultReturn);
         });
@@ -783,10 +786,11 @@ protected:
             { AppDefaultVideoCodecNameKey1, AppDefaultAudioCodecNameKey1, Default_Profile_key, UseIBooksAuthor })
             d.removeObjectForKey(k);
     }
-    void TearDown() override { AlertPanel::setResponder({}); }
+    void TearDown() override { answers.reset(); }
 
     QWidget owner;
     std::vector<Alert> alerts;
+    std::optional<TestSupport::AlertAnswers> answers;
     ListDelegate list;
     std::unique_ptr<FormatSettingWndCtl> sheet;
 };

@@ -1,18 +1,17 @@
 // The hours-minutes-seconds field and the plain time display: showing,
 // reading, and the editing protocol with its reject alert, driven with
 // key and mouse events in a shown window.
-#include "App/AlertPresenter.h"
 #include "Platform/AlertPanel.h"
 #include "Settings/GlobalResources.h"
 #include "Views/GXTimeEditView.h"
 #include "Views/TimeEditView.h"
+#include "support/AlertAnswers.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QTimer>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -20,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -54,14 +54,15 @@ class TimeFieldTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        AlertPanel::setResponder([this](const AlertRequest& r) {
+        answers.emplace([this](const AlertRequest& r) {
             alerts.push_back({r.title, r.message, r.defaultButton});
             return int(AlertDefaultReturn);
         });
     }
-    void TearDown() override { AlertPanel::setResponder({}); }
+    void TearDown() override { answers.reset(); }
 
     std::vector<Alert> alerts;
+    std::optional<TestSupport::AlertAnswers> answers;
 };
 
 // A window with a time field and a button to click away to.
@@ -327,9 +328,17 @@ TEST_F(TimeFieldTest, Screenshots)
 
 TEST(TimeFieldMessageBox, TheDefaultAlertIsAModalBoxAndAClickedButtonStillWorks)
 {
-    // The program's own alert panel: a message box over the window.
-    installWidgetAlertPresenter();
-    struct Uninstall { ~Uninstall() { AlertPanel::setPresenter({}); } } uninstall;
+    // The program's own alert panel: a message box over the window, its
+    // button clicked.
+    bool modalBox = false;
+    QString seenTitle;
+    QStringList seenButtons;
+    TestSupport::AlertAnswers answers([&](const AlertRequest& r) {
+        modalBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr;
+        seenTitle = r.title;
+        seenButtons = TestSupport::AlertAnswers::buttons(r);
+        return int(AlertDefaultReturn);
+    });
     QWidget window;
     auto* layout = new QHBoxLayout(&window);
     auto* field = new GXTimeEditView;
@@ -347,19 +356,10 @@ TEST(TimeFieldMessageBox, TheDefaultAlertIsAModalBoxAndAClickedButtonStillWorks)
     field->flushWithSeconds(30);
     typeInto(field->lblMinite(), "5");
 
-    QString seenTitle;
-    QStringList seenButtons;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
-        seenTitle = box->text();
-        for (QAbstractButton* b : box->buttons())
-            seenButtons << b->text();
-        box->accept();
-    });
     QTest::mousePress(button, Qt::LeftButton);
     QTest::mouseRelease(button, Qt::LeftButton);
     settle();
+    EXPECT_TRUE(modalBox);
     EXPECT_EQ(seenTitle, GXTimeEditView::wrongTimeInputTitle());
     EXPECT_EQ(seenButtons, QStringList{QStringLiteral("OK")});
     EXPECT_DOUBLE_EQ(field->secondsValue(), 30);

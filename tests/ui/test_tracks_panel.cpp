@@ -6,6 +6,7 @@
 #include "Media/LSMedia.h"
 #include "Media/LSMediaLoader.h"
 #include "Views/ZKFmtSettingsViewCtl.h"
+#include "support/AlertAnswers.h"
 #include "support/TestMedia.h"
 #include "support/ComboInput.h"
 #include "support/TestWait.h"
@@ -208,7 +209,7 @@ TEST(TracksPanel, TheNoteSaysWhatTheOutputCannotHold)
 TEST(TracksPanel, CopyIsOfferedWhereTheOutputHoldsTheCodecAndRefusedWithACrop)
 {
     std::vector<QString> alerts;
-    AlertPanel::setResponder([&alerts](const AlertRequest& r) {
+    TestSupport::AlertAnswers answers([&alerts](const AlertRequest& r) {
         alerts.push_back(r.message);
         return int(AlertDefaultReturn);
     });
@@ -266,5 +267,4 @@ TEST(TracksPanel, CopyIsOfferedWhereTheOutputHoldsTheCodecAndRefusedWithACrop)
     EXPECT_EQ(alerts.back(), QStringLiteral("The video cannot be copied with a crop: cropping needs it encoded."));
     EXPECT_EQ(cropped->vOVCodecName, before);
     EXPECT_NE(panel.pCombVCodec->currentData().toString(), QStringLiteral("copy"));
-    AlertPanel::setResponder({});
 }

@@ -3,25 +3,21 @@
 // unfinished are offered again once the saved list is back, answered with
 // real key presses on the alert.
 #include "support/TestWait.h"
-#include "App/AlertPresenter.h"
 #include "App/UnfinishedConversions.h"
 #include "Common/WindowController/MainWndController.h"
 #include "Convert/ConversionJournal.h"
 #include "Platform/AlertPanel.h"
 #include "RAZedIruvIvizor/ZKUtils.h"
+#include "support/AlertAnswers.h"
 #include "support/TestMedia.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -37,7 +33,6 @@ class UnfinishedConversionsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { FFMpegInit(); }
     void SetUp() override { ASSERT_TRUE(tmp.isValid()); }
-    void TearDown() override { AlertPanel::setResponder({}); }
 
     // A window on the saved list in `folder`, its restore finished.
     std::unique_ptr<MainWndController> openWindow(bool restore)
@@ -51,24 +46,6 @@ protected:
 
     QTemporaryDir tmp;
 };
-
-// Answers the next modal alert with a key press once it is shown, and
-// remembers its title.
-void answerNextAlertWith(Qt::Key key, QString* title)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(50);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, key, title] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        *title = box->text();
-        timer->stop();
-        timer->deleteLater();
-        QTest::keyClick(box, key);
-    });
-    timer->start();
-}
 
 } // namespace
 
@@ -84,7 +61,7 @@ TEST_F(UnfinishedConversionsTest, TheListIsOnDiskBeforeALoadsAlertWaitsForAnAnsw
 
     QByteArray onDiskDuringAlert;
     int alerts = 0;
-    AlertPanel::setResponder([&](const AlertRequest&) {
+    TestSupport::AlertAnswers answers([&](const AlertRequest&) {
         ++alerts;
         // A kill now would leave this on disk.
         onDiskDuringAlert = readAll(list);
@@ -109,7 +86,6 @@ TEST_F(UnfinishedConversionsTest, TheUnfinishedOnesAreOfferedOnceTheListIsBack)
     }
     const QString data = tmp.filePath("data");
 
-    installWidgetAlertPresenter();
     const struct {
         const char* what;
         Qt::Key key;
@@ -139,6 +115,12 @@ TEST_F(UnfinishedConversionsTest, TheUnfinishedOnesAreOfferedOnceTheListIsBack)
                          .toJson());
         record.close();
 
+        // The question is answered with a key press once it is shown.
+        QString title;
+        TestSupport::AlertAnswers answers([&](const AlertRequest& r) {
+            title = r.title;
+            return c.key;
+        });
         const QList<ConversionJournal::Entry> entries = ConversionJournal::recover(data, "trelvio");
         EXPECT_FALSE(QFileInfo::exists(half)) << "the half-written output goes at the start";
         EXPECT_FALSE(QFileInfo::exists(record.fileName()));
@@ -150,8 +132,6 @@ TEST_F(UnfinishedConversionsTest, TheUnfinishedOnesAreOfferedOnceTheListIsBack)
             convertCalled = true;
             converted = medias;
         });
-        QString title;
-        answerNextAlertWith(c.key, &title);
         window->show();
         window->enableListPersistence(data, true);
         ASSERT_TRUE(TestSupport::waitUntil([&] { return !title.isEmpty(); }, 120000));
@@ -166,5 +146,4 @@ TEST_F(UnfinishedConversionsTest, TheUnfinishedOnesAreOfferedOnceTheListIsBack)
             EXPECT_EQ(converted[1]->filePath, song);
         }
     }
-    AlertPanel::setPresenter({});
 }
