@@ -21,7 +21,6 @@
 #include "Views/MyStepTxtField.h"
 #include "Views/SplitSliderView.h"
 #include "Views/ZKColorWell.h"
-#include "Views/ZKCropVideoPlayerView.h"
 #include "support/TestMedia.h"
 
 #include <QAbstractButton>

@@ -15,8 +15,6 @@
 #include "RAZedIruvIvizor/ZKUtils.h"
 #include "Settings/GlobalResources.h"
 #include "Settings/SettingsKeys.h"
-#include "Views/LSMediaPlayer.h"
-#include "Views/ZKCropVideoPlayerView.h"
 #include "Views/ZKFmtSettingsViewCtl.h"
 #include "support/TestMedia.h"
 
