@@ -36,12 +36,3 @@ function(trelvio_precompile_like target other)
     target_precompile_headers(${target} REUSE_FROM ${other})
   endif()
 endfunction()
-
-# ccache caches sources compiled against a precompiled header only when told
-# that the header's macros and time stamps may be trusted.
-if(TRELVIO_PCH AND CCACHE_PROGRAM)
-  set(_trelvio_ccache ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-    ${CCACHE_PROGRAM})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${_trelvio_ccache})
-  set(CMAKE_C_COMPILER_LAUNCHER ${_trelvio_ccache})
-endif()
